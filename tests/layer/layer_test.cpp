@@ -159,10 +159,20 @@ TEST_F(Layer, RightsGoverneWhatAHandleCanDo) {
   EXPECT_TRUE(victims_->IsRunning(child));
 }
 
-TEST_F(Layer, ReplacedExecutableKeepsItsName) {
-  Victim child = victims_->Start(UniqueName("layerDeleted"));
-  ASSERT_EQ(unlink((dir_ + "/" + child.name).c_str()), 0);
-  EXPECT_EQ(NameOf(child.pid), child.name);
+// The kernel marks the executable link " (deleted)" once the file's name is gone; the name is
+// the file's, mark or no mark, and a file really named so keeps all of its name.
+TEST_F(Layer, RemovedOrReplacedExecutableKeepsItsOwnName) {
+  struct Case {
+    const char* suffix;
+    bool replace;  // a new file takes the name, as a package upgrade does; else it is removed
+  } cases[] = {{"", false}, {"", true}, {" (deleted)", false}, {" (deleted)", true}};
+  for (const Case& c : cases) {
+    Victim child = victims_->Start(UniqueName("layerDeleted") + c.suffix);
+    const std::string path = dir_ + "/" + child.name;
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    if (c.replace) CopyExecutable(VOLMO_VICTIM_PATH, path);
+    EXPECT_EQ(NameOf(child.pid), child.name) << c.replace;
+  }
 }
 
 TEST_F(Layer, TerminationReachesTheOpenedProcessOnly) {

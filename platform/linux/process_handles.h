@@ -1,0 +1,50 @@
+// The handles of our Linux process services, shared by the files that make up the layer:
+// process_handles.cpp opens, checks and releases them, process_names.cpp names the process
+// behind one, and proc_scan.cpp enumerates the ids they are opened by.
+#ifndef VOLMO_PLATFORM_LINUX_PROCESS_HANDLES_H
+#define VOLMO_PLATFORM_LINUX_PROCESS_HANDLES_H
+
+#include <climits>
+
+#include "platform/linux/win32_api.h"
+
+struct ProcessHandle {
+  bool in_use;
+  DWORD access;
+  // A descriptor of the process's /proc directory, -1 unless the handle carries terminate
+  // rights. It pins that very process, and everything read for the handle is read through it.
+  int proc_dir;
+  int executable_length;      // -1 when the process has no executable name to give
+  char executable[PATH_MAX];  // target of the executable link, not zero-terminated
+};
+
+// The handle behind a HANDLE that OpenProcess gave out and that is still open, or nullptr.
+ProcessHandle* HandleFromUser(HANDLE handle);
+
+// The one token that EnumProcessModules hands out: the process's executable.
+extern HMODULE const EXECUTABLE_MODULE;
+
+// Where a process's /proc entries are read from: a directory descriptor and a prefix for the
+// names under it. Either AT_FDCWD and "/proc/ID/", or a pinned /proc/ID descriptor and "".
+struct ProcEntry {
+  int dir;
+  char prefix[24];
+};
+
+ProcEntry ProcEntryOfId(DWORD process_id);
+ProcEntry ProcEntryOfDirectory(int proc_dir);
+// Writes prefix and name into path (size bytes); false when it does not fit.
+bool ProcEntryPath(const ProcEntry& entry, const char* name, char* path, unsigned size);
+
+enum ExecutableLinkResult {
+  LINK_READ,     // the executable's path is in the handle
+  LINK_UNNAMED,  // a user process whose executable cannot be named: a zombie, or a path too long
+  LINK_DENIED,   // the caller may not read the process's memory
+  LINK_NO_USER_MEMORY  // a kernel thread, or no process at all
+};
+
+// Reads the executable link of the process at entry into handle (executable_length stays -1
+// when there is none to read), and says what it found.
+ExecutableLinkResult ReadExecutableLink(const ProcEntry& entry, ProcessHandle* handle);
+
+#endif

@@ -1,0 +1,137 @@
+// Naming a process in our Linux layer: its executable is the target of /proc/ID/exe, read once
+// when the process is opened for query and memory read, and kept in the handle for the module
+// reads. The kernel lets the link be read exactly when the caller may read the process's
+// memory (the ptrace read check), which is what the query and read rights mean.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/linux/process_handles.h"
+
+namespace {
+
+const char DELETED_MARK[] = " (deleted)";
+const size_t DELETED_MARK_LENGTH = sizeof(DELETED_MARK) - 1;
+
+// The kernel adds " (deleted)" to the link of an executable whose name was removed or replaced
+// on disk, and the process keeps its name. A file that is really named so keeps all of it: the
+// mark is the kernel's when the running file has no name left, or when the path as read (from
+// our own mount namespace) names some other file or none.
+bool EndsInDeletedMark(int dir, const char* link_path, const char* target, size_t length) {
+  if (length <= DELETED_MARK_LENGTH ||
+      std::memcmp(target + length - DELETED_MARK_LENGTH, DELETED_MARK, DELETED_MARK_LENGTH) != 0) {
+    return false;
+  }
+  struct stat running;
+  if (fstatat(dir, link_path, &running, 0) != 0) return false;
+  if (running.st_nlink == 0) return true;
+  char path[PATH_MAX];
+  std::memcpy(path, target, length);
+  path[length] = '\0';
+  struct stat named;
+  return stat(path, &named) != 0 || named.st_dev != running.st_dev ||
+         named.st_ino != running.st_ino;
+}
+
+// Reads the link at path (relative to dir) into the handle: 0, or the errno of the failure.
+int ReadLinkInto(int dir, const char* path, ProcessHandle* handle) {
+  ssize_t length = readlinkat(dir, path, handle->executable, sizeof(handle->executable));
+  if (length < 0) return errno;
+  if (length >= static_cast<ssize_t>(sizeof(handle->executable))) return ENAMETOOLONG;
+  if (EndsInDeletedMark(dir, path, handle->executable, static_cast<size_t>(length))) {
+    length -= static_cast<ssize_t>(DELETED_MARK_LENGTH);
+  }
+  handle->executable_length = static_cast<int>(length);
+  return 0;
+}
+
+// A process whose main thread has exited while other threads run on is alive, but its own
+// links are gone: it is named through the first thread that still has an executable link.
+// Returns 0, or the errno of the last attempt (ENOENT when no thread had a link).
+int ReadLiveThreadLink(const ProcEntry& entry, ProcessHandle* handle) {
+  char path[48];
+  if (!ProcEntryPath(entry, "task", path, sizeof(path))) return ENOENT;
+  int tasks = openat(entry.dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return ENOENT;
+  int error = ENOENT;
+  alignas(8) char entries[4096];
+  ssize_t length = 0;
+  while (error == ENOENT && (length = getdents64(tasks, entries, sizeof(entries))) > 0) {
+    for (ssize_t offset = 0; offset < length && error == ENOENT;) {
+      const struct dirent64* thread = reinterpret_cast<const struct dirent64*>(entries + offset);
+      offset += thread->d_reclen;
+      if (thread->d_name[0] < '0' || thread->d_name[0] > '9') continue;
+      char link[sizeof(thread->d_name) + 8];
+      std::snprintf(link, sizeof(link), "%s/exe", thread->d_name);
+      error = ReadLinkInto(tasks, link, handle);
+    }
+  }
+  close(tasks);
+  return error;
+}
+
+ExecutableLinkResult ResultOfReadError(int error) {
+  if (error == 0) return LINK_READ;
+  // The read was allowed, but the kernel cannot spell a path that long.
+  if (error == ENAMETOOLONG) return LINK_UNNAMED;
+  return LINK_DENIED;
+}
+
+}  // namespace
+
+ExecutableLinkResult ReadExecutableLink(const ProcEntry& entry, ProcessHandle* handle) {
+  handle->executable_length = -1;
+  char path[48];
+  if (!ProcEntryPath(entry, "exe", path, sizeof(path))) return LINK_NO_USER_MEMORY;
+  int error = ReadLinkInto(entry.dir, path, handle);
+  if (error != ENOENT) return ResultOfReadError(error);
+  // ENOENT comes after the permission check passed: the process has no executable of its own
+  // (a kernel thread, a zombie, one whose main thread has exited), or there is no process.
+  // Kernel threads, the common case, still have a working directory: one readlink tells them.
+  char directory[2];
+  if (ProcEntryPath(entry, "cwd", path, sizeof(path)) &&
+      readlinkat(entry.dir, path, directory, sizeof(directory)) >= 0) {
+    return LINK_NO_USER_MEMORY;
+  }
+  error = ReadLiveThreadLink(entry, handle);
+  if (error != ENOENT) return ResultOfReadError(error);
+  // No thread with an executable: a zombie if its /proc entry is still there.
+  if (ProcEntryPath(entry, "stat", path, sizeof(path)) &&
+      faccessat(entry.dir, path, F_OK, 0) == 0) {
+    return LINK_UNNAMED;
+  }
+  return LINK_NO_USER_MEMORY;
+}
+
+BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size_bytes, DWORD* bytes_needed) {
+  ProcessHandle* handle = HandleFromUser(process);
+  const DWORD read_rights = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+  if (handle == nullptr || (handle->access & read_rights) != read_rights) return FALSE;
+  if (handle->executable_length < 0) return FALSE;
+  if (bytes_needed != nullptr) *bytes_needed = sizeof(HMODULE);
+  if (modules != nullptr && size_bytes >= sizeof(HMODULE)) modules[0] = EXECUTABLE_MODULE;
+  return TRUE;
+}
+
+DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD size) {
+  ProcessHandle* handle = HandleFromUser(process);
+  const DWORD read_rights = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+  if (handle == nullptr || (handle->access & read_rights) != read_rights) return 0;
+  if (module != nullptr && module != EXECUTABLE_MODULE) return 0;
+  if (handle->executable_length < 0 || base_name == nullptr || size == 0) return 0;
+
+  const char* path = handle->executable;
+  const size_t length = static_cast<size_t>(handle->executable_length);
+  size_t start = length;
+  while (start > 0 && path[start - 1] != '/') --start;
+  size_t name_length = length - start;
+  if (name_length > size - 1) name_length = size - 1;
+  std::memcpy(base_name, path + start, name_length);
+  base_name[name_length] = '\0';
+  return static_cast<DWORD>(name_length);
+}
