@@ -68,6 +68,7 @@ int KillProcess(const char* target) {
     CloseHandle(process);
     return ReportNotFound(target);
   }
+  MakeNamePrintable(name);
   std::printf("Terminating Process - %d : %s\n", process_id, name);
   BOOL terminated = TerminateProcess(process, KILL_EXIT_CODE);
   CloseHandle(process);

@@ -47,6 +47,12 @@ void GetProcessName(HANDLE process, char* name, DWORD size) {
   name[length < size ? length : size - 1] = '\0';
 }
 
+void MakeNamePrintable(char* name) {
+  for (unsigned char* c = reinterpret_cast<unsigned char*>(name); *c != 0; ++c) {
+    if (*c < 0x20 || *c == 0x7F) *c = '?';
+  }
+}
+
 int ListProcesses() {
   std::vector<DWORD> process_ids = TakeProcessSnapshot();
   char name[MAX_PATH];
@@ -54,6 +60,7 @@ int ListProcesses() {
     HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_id);
     if (process == nullptr) continue;
     GetProcessName(process, name, MAX_PATH);
+    MakeNamePrintable(name);
     std::printf("%i\t%s\n", static_cast<int>(process_id), name);
     CloseHandle(process);
   }
