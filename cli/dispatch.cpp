@@ -1,6 +1,9 @@
 #include "cli/dispatch.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 
 #include "cli/version_banner.h"
 #include "process/kill_command.h"
@@ -13,7 +16,10 @@ void PrintUsage() {
   std::printf("   Volmo -k [ProcessID | ProcessName]       - kill process\n");
 }
 
-int DispatchCommand(int argc, char* argv[]) {
+// The exit status of a run whose output could not all be written.
+static const int OUTPUT_FAILED = -4;
+
+static int RunCommand(int argc, char* argv[]) {
   if (argc > 1 && argv[1] != nullptr) {
     const char* command = argv[1];
     if (EqualsIgnoringCase(command, "-l")) return ListProcesses();
@@ -32,3 +38,19 @@ int DispatchCommand(int argc, char* argv[]) {
   PrintUsage();
   return 1;
 }
+
+// A listing cut short by a full disk or a closed pipe must not look like a success to the
+// script that reads it. Both writers share the one standard output: what is still buffered is
+// written now, and any write of the run that failed shows in its error state. The system's
+// reason is known when this last write fails; an earlier failure has left only the error state.
+static int CheckOutputWritten(int result) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return result;
+  std::fprintf(stderr, "Error: Writing standard output: %s\n",
+               !flushed && error != 0 ? std::strerror(error) : "some output was lost");
+  return result == 0 ? OUTPUT_FAILED : result;
+}
+
+int DispatchCommand(int argc, char* argv[]) { return CheckOutputWritten(RunCommand(argc, argv)); }

@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
 
 #include "cli/version_banner.h"
 #include "tests/fake/fake_process_table.h"
@@ -79,6 +85,63 @@ TEST_F(Dispatch, DegenerateArgumentVectorsPrintUsage) {
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(run.output, USAGE);
   EXPECT_TRUE(FakeCalls().empty());
+}
+
+#ifdef _WIN32
+const char NULL_DEVICE[] = "NUL";
+#else
+const char NULL_DEVICE[] = "/dev/null";
+#endif
+
+// Runs the entry function with standard output on a descriptor that refuses every write (a file
+// open for reading only), and captures standard error.
+CapturedRun RunWithUnwritableOutput(std::vector<std::string> args, std::string* errors) {
+  const std::string path = testing::TempDir() + "volmo-unwritable";
+  std::ofstream(path).put('x');
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int read_only = open(path.c_str(), O_RDONLY);
+  dup2(read_only, 1);
+  close(read_only);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("volmo"));
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  testing::internal::CaptureStderr();
+  const int result = DispatchCommand(static_cast<int>(argv.size() - 1), argv.data());
+  *errors = testing::internal::GetCapturedStderr();
+  // Whatever the run left in the buffer goes nowhere; then the test's own output comes back.
+  const int null_device = open(NULL_DEVICE, O_WRONLY);
+  dup2(null_device, 1);
+  close(null_device);
+  std::fflush(stdout);
+  std::clearerr(stdout);
+  std::cout.clear();
+  dup2(saved, 1);
+  close(saved);
+  std::remove(path.c_str());
+  return CapturedRun{result, ""};
+}
+
+TEST_F(Dispatch, OutputThatCannotBeWrittenIsAFailureToldOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    int result;
+    std::vector<DWORD> terminated;  // the command still does its work: only its report is lost
+  } cases[] = {
+      {{"-l"}, -4, {}}, {{"-k", "8"}, -4, {8}}, {{"-k", "nobody.exe"}, -2, {}}, {{"-x"}, -4, {}},
+      {{}, 1, {}},
+  };
+  for (const Case& c : cases) {
+    ResetWithNotepad();
+    std::string errors;
+    CapturedRun run = RunWithUnwritableOutput(c.args, &errors);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(run.result, c.result) << what;
+    EXPECT_EQ(errors.rfind("Error: Writing standard output", 0), 0u) << what << ": " << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << what << ": " << errors;
+    EXPECT_EQ(FakeTerminatedIds(), c.terminated) << what;
+  }
 }
 
 }  // namespace
