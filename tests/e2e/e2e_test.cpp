@@ -1,7 +1,5 @@
 // End-to-end tests: the built executable, run as a user would, against victims that the tests
-// start under unique names. The same tests run the Linux executable natively and the Windows
-// one under a loader (VOLMO_RUNNER), knowing where the bytes differ: CR LF line ends and ".exe"
-// names on Windows.
+// start under unique names (the fixture is in end_to_end.h).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "cli/version_banner.h"
+#include "tests/e2e/end_to_end.h"
 #include "tests/e2e/process_runner.h"
 
 namespace {
@@ -31,23 +30,6 @@ const char USAGE[] =
     "Usage: Volmo [command] ...\n"
     "   Volmo -l                                 - list processes\n"
     "   Volmo -k [ProcessID | ProcessName]       - kill process\n";
-
-std::string Env(const char* name, const char* fallback = "") {
-  const char* value = std::getenv(name);
-  return value ? value : fallback;
-}
-
-#ifndef VOLMO_DEFAULT_RUNNER
-#define VOLMO_DEFAULT_RUNNER ""
-#endif
-#ifndef VOLMO_DEFAULT_TARGET
-#define VOLMO_DEFAULT_TARGET "linux"
-#endif
-
-std::string ProgramUnderTest() { return Env("VOLMO_EXE", VOLMO_DEFAULT_EXE); }
-std::string VictimProgram() { return Env("VOLMO_VICTIM", VOLMO_DEFAULT_VICTIM); }
-std::string Runner() { return Env("VOLMO_RUNNER", VOLMO_DEFAULT_RUNNER); }
-bool ForWindows() { return Env("VOLMO_TARGET", VOLMO_DEFAULT_TARGET) == "windows"; }
 
 #ifdef VOLMO_DEFAULT_WINEPREFIX
 // Every Wine process of the run shares the prefix that the run made.
@@ -60,91 +42,6 @@ struct WineEnvironment : testing::Environment {
 testing::Environment* const wine_environment =
     testing::AddGlobalTestEnvironment(new WineEnvironment);
 #endif
-
-// Text as it leaves the program: every "\n" is CR LF on Windows.
-std::string Out(const std::string& text) {
-  if (!ForWindows()) return text;
-  std::string converted;
-  for (char c : text) {
-    if (c == '\n') converted += '\r';
-    converted += c;
-  }
-  return converted;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The victim ended long before its sleep was over: on Linux by SIGKILL. Under Wine the loader
-// process ends with status 0 whatever exit code Windows gave the process, so only its end counts.
-void ExpectKilled(VictimSet& victims, const Victim& victim) {
-  int status = 0;
-  ASSERT_TRUE(victims.WaitEnded(victim, &status)) << victim.name << " still runs";
-  if (!ForWindows()) {
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << victim.name;
-  }
-}
-
-class EndToEnd : public testing::Test {
- protected:
-  void SetUp() override {
-    exe_ = ProgramUnderTest();
-    if (!Runner().empty()) runner_.push_back(Runner());
-    dir_ = MakeTempDir();
-    victims_ = std::make_unique<VictimSet>(VictimProgram(), dir_);
-  }
-  void TearDown() override {
-    victims_.reset();
-    RemoveTree(dir_);
-  }
-
-  RunResult Volmo(const std::vector<std::string>& args, const std::string& program = "") {
-    std::vector<std::string> argv = runner_;
-    argv.push_back(program.empty() ? exe_ : program);
-    argv.insert(argv.end(), args.begin(), args.end());
-    RunResult result = RunProgram(argv, 120);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.err, "") << "Volmo writes only to standard output";
-    return result;
-  }
-
-  // A unique program name in the platform's form, and a path under it in the test's directory.
-  static std::string ProgramName(const char* base) {
-    return UniqueName(base) + (ForWindows() ? ".exe" : "");
-  }
-  std::string ProgramPath(const char* base) { return dir_ + "/" + ProgramName(base); }
-
-  std::string VictimName() { return ProgramName("volmoVictim"); }
-
-  Victim StartVictim(const std::string& name) { return victims_->Start(name, runner_); }
-
-  // The ids that a listing shows for a name, in listing order.
-  std::vector<std::string> ListedIds(const std::string& name) {
-    RunResult listing = Volmo({"-l"});
-    EXPECT_EQ(listing.exit_status, 0);
-    std::vector<std::string> ids;
-    const std::string tail = "\t" + name + Out("\n");
-    size_t start = 0;
-    while (start < listing.out.size()) {
-      size_t end = listing.out.find('\n', start);
-      if (end == std::string::npos) break;
-      std::string line = listing.out.substr(start, end + 1 - start);
-      size_t tab = line.find('\t');
-      if (tab != std::string::npos && line.compare(tab, std::string::npos, tail) == 0) {
-        ids.push_back(line.substr(0, tab));
-      }
-      start = end + 1;
-    }
-    return ids;
-  }
-
-  std::string exe_;
-  std::vector<std::string> runner_;
-  std::string dir_;
-  std::unique_ptr<VictimSet> victims_;
-};
 
 std::string Banner(const std::string& version) {
   return "Volmo Version " + version + "\n" + ATTRIBUTION_LINE + "\n";

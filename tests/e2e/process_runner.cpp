@@ -33,8 +33,10 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Starts argv with stdout and stderr on fresh pipes (either may be skipped with nullptr).
-pid_t Spawn(const std::vector<std::string>& argv, int* out_fd, int* err_fd) {
+// Starts argv with stdout and stderr on fresh pipes (either may be skipped with nullptr, and
+// stdout sent elsewhere instead).
+pid_t Spawn(const std::vector<std::string>& argv, int* out_fd, int* err_fd,
+            StandardOutput output = STDOUT_CAPTURED) {
   int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
   if (out_fd && pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   if (err_fd && pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -42,6 +44,9 @@ pid_t Spawn(const std::vector<std::string>& argv, int* out_fd, int* err_fd) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (out_fd) posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  if (output == STDOUT_FULL)
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  if (output == STDOUT_CLOSED) posix_spawn_file_actions_addclose(&actions, 1);
   if (err_fd) posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   std::vector<char*> args = ArgumentVector(argv);
   pid_t pid = -1;
@@ -61,14 +66,16 @@ pid_t Spawn(const std::vector<std::string>& argv, int* out_fd, int* err_fd) {
 
 }  // namespace
 
-RunResult RunProgram(const std::vector<std::string>& argv, int timeout_seconds) {
+RunResult RunProgram(const std::vector<std::string>& argv, int timeout_seconds,
+                     StandardOutput output) {
   RunResult result{-1, "", "", false};
   int out_fd = -1, err_fd = -1;
-  pid_t pid = Spawn(argv, &out_fd, &err_fd);
+  const bool captured = (output == STDOUT_CAPTURED);
+  pid_t pid = Spawn(argv, captured ? &out_fd : nullptr, &err_fd, output);
   const double deadline = Now() + timeout_seconds;
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open_count = 2;
+  int open_count = captured ? 2 : 1;
   while (open_count > 0) {
     int wait_ms = static_cast<int>((deadline - Now()) * 1000);
     if (wait_ms <= 0) {
@@ -108,8 +115,8 @@ std::string MakeTempDir() {
 }
 
 void RemoveTree(const std::string& dir) {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  // rm walks trees deeper than a path can spell, which some tests make.
+  RunProgram({"rm", "-rf", "--", dir});
 }
 
 void CopyExecutable(const std::string& from, const std::string& to) {
@@ -138,16 +145,25 @@ VictimSet::~VictimSet() {
   }
 }
 
-Victim VictimSet::Start(const std::string& name, const std::vector<std::string>& prefix,
-                        const std::vector<std::string>& extra_args) {
+std::string VictimSet::LinkProgram(const std::string& name) {
   const std::string path = dir_ + "/" + name;
   if (access(path.c_str(), X_OK) != 0 && link(program_.c_str(), path.c_str()) != 0) {
     throw std::runtime_error("cannot link " + path);
   }
+  return path;
+}
+
+Victim VictimSet::Start(const std::string& name, const std::vector<std::string>& prefix,
+                        const std::vector<std::string>& extra_args) {
+  const std::string path = LinkProgram(name);
   std::vector<std::string> argv = prefix;
   argv.push_back(path);
   argv.push_back("240");
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+  return StartCommand(argv, name);
+}
+
+Victim VictimSet::StartCommand(const std::vector<std::string>& argv, const std::string& name) {
   int out_fd = -1;
   pid_t pid = Spawn(argv, &out_fd, nullptr);
   running_.push_back(pid);
@@ -163,8 +179,9 @@ Victim VictimSet::Start(const std::string& name, const std::vector<std::string>&
     said.append(buffer, static_cast<size_t>(n));
   }
   close(out_fd);
-  if (said.rfind("ready", 0) != 0) throw std::runtime_error("victim did not start: " + name);
-  return Victim{pid, name};
+  if (said.rfind("ready ", 0) != 0) throw std::runtime_error("victim did not start: " + name);
+  const size_t id_end = said.find_first_of("\r\n");
+  return Victim{pid, name, said.substr(6, id_end - 6)};
 }
 
 bool VictimSet::IsRunning(const Victim& victim) {

@@ -15,8 +15,13 @@ struct RunResult {
   bool timed_out;
 };
 
-// Runs a program to its end (killing it after timeout_seconds) and captures both outputs.
-RunResult RunProgram(const std::vector<std::string>& argv, int timeout_seconds = 60);
+// Where a program's standard output goes: captured, a full disk (/dev/full), or nowhere at all.
+enum StandardOutput { STDOUT_CAPTURED, STDOUT_FULL, STDOUT_CLOSED };
+
+// Runs a program to its end (killing it after timeout_seconds) and captures standard error and,
+// unless it is sent elsewhere, standard output.
+RunResult RunProgram(const std::vector<std::string>& argv, int timeout_seconds = 60,
+                     StandardOutput output = STDOUT_CAPTURED);
 
 // A directory of its own under /tmp, readable and searchable by every user; removed with its
 // contents by RemoveTree.
@@ -30,6 +35,7 @@ std::string UniqueName(const std::string& base);
 struct Victim {
   pid_t pid;         // the process we started (the loader, where there is one)
   std::string name;  // the file name it runs under
+  std::string id;    // its process id as the system it runs on numbers it, from its "ready"
 };
 
 // The victims one test starts. Each runs the victim program under its own name (a hard link)
@@ -39,8 +45,13 @@ class VictimSet {
  public:
   VictimSet(const std::string& victim_program, const std::string& dir);
   ~VictimSet();
+  // The path of the victim program under a name of its own in the set's directory.
+  std::string LinkProgram(const std::string& name);
   Victim Start(const std::string& name, const std::vector<std::string>& prefix = {},
                const std::vector<std::string>& extra_args = {});
+  // Starts a command that runs the victim program under the name given (by a path of its own
+  // making, say) and waits for its "ready", as Start does.
+  Victim StartCommand(const std::vector<std::string>& argv, const std::string& name);
   bool IsRunning(const Victim& victim);
   // Waits up to timeout_seconds for the victim, which would otherwise sleep for minutes, to end.
   // True when it ended; its wait status is then in *status.

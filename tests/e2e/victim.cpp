@@ -1,32 +1,85 @@
-// A process for the tests to list and kill. It says "ready" once it is set up, then sleeps and
-// ends by itself, so that a failed test never leaves it behind for long.
-//   victim [seconds] [nondumpable]
+// A process for the tests to list and kill. It says "ready ID" (its own process id) once it is
+// set up, then sleeps and ends by itself, so that a failed test never leaves it behind for long.
+//   victim [seconds] [nondumpable | mainexit]
+// nondumpable: Linux only; its memory, and so its name, is closed to other users.
+// mainexit: Linux only; its main thread exits and a second thread sleeps on.
+// access=MASK: Windows only; the process grants everyone only the rights in MASK (for instance
+// 0x100001, synchronize and terminate), through an access list of its own.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h first: the security headers build on its types.
+#include <aclapi.h>
+#include <sddl.h>
 #else
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #endif
 
+static int g_seconds = 120;
+
+static void SayReady(unsigned long id) {
+  std::printf("ready %lu\n", id);
+  std::fflush(stdout);
+}
+
+#ifdef _WIN32
+static bool RestrictOwnAccess(const char* mode) {
+  const char prefix[] = "access=";
+  if (std::strncmp(mode, prefix, sizeof(prefix) - 1) != 0) return true;
+  char descriptor[64];
+  std::snprintf(descriptor, sizeof(descriptor), "D:(A;;%s;;;WD)", mode + sizeof(prefix) - 1);
+  PSECURITY_DESCRIPTOR security = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(descriptor, SDDL_REVISION_1, &security,
+                                                            nullptr)) {
+    return false;
+  }
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL access_list = nullptr;
+  DWORD result = ERROR_INVALID_DATA;
+  if (GetSecurityDescriptorDacl(security, &present, &access_list, &defaulted) && present) {
+    result = SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
+                             nullptr, nullptr, access_list, nullptr);
+  }
+  LocalFree(security);
+  return result == ERROR_SUCCESS;
+}
+#else
+// The second thread of "mainexit": says ready once the main thread is gone, which shows in
+// the process's executable link going away with it.
+static void* WaitForMainThreadThenSleep(void*) {
+  char link[16];
+  while (readlink("/proc/self/exe", link, sizeof(link)) >= 0) usleep(1000);
+  SayReady(static_cast<unsigned long>(getpid()));
+  sleep(static_cast<unsigned>(g_seconds));
+  std::exit(0);
+}
+#endif
+
 int main(int argc, char* argv[]) {
-  int seconds = argc > 1 ? std::atoi(argv[1]) : 120;
-  if (seconds <= 0 || seconds > 600) seconds = 120;
-#ifndef _WIN32
+  g_seconds = argc > 1 ? std::atoi(argv[1]) : 120;
+  if (g_seconds <= 0 || g_seconds > 600) g_seconds = 120;
+  const char* mode = argc > 2 ? argv[2] : "";
+#ifdef _WIN32
+  if (!RestrictOwnAccess(mode)) return 1;
+  SayReady(GetCurrentProcessId());
+  Sleep(static_cast<DWORD>(g_seconds) * 1000);
+#else
   // End with the test that started us.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (argc > 2 && std::strcmp(argv[2], "nondumpable") == 0) prctl(PR_SET_DUMPABLE, 0);
-#endif
-  std::fputs("ready\n", stdout);
-  std::fflush(stdout);
-#ifdef _WIN32
-  Sleep(static_cast<DWORD>(seconds) * 1000);
-#else
-  sleep(static_cast<unsigned>(seconds));
+  if (std::strcmp(mode, "nondumpable") == 0) prctl(PR_SET_DUMPABLE, 0);
+  if (std::strcmp(mode, "mainexit") == 0) {
+    pthread_t sleeper;
+    if (pthread_create(&sleeper, nullptr, WaitForMainThreadThenSleep, nullptr) != 0) return 1;
+    pthread_exit(nullptr);
+  }
+  SayReady(static_cast<unsigned long>(getpid()));
+  sleep(static_cast<unsigned>(g_seconds));
 #endif
   return 0;
 }

@@ -1,0 +1,122 @@
+// The fixture of the end-to-end tests: the program under test, the victims, and what differs
+// between the platforms. The same tests run the Linux executable natively and the Windows one
+// under a loader (VOLMO_RUNNER), knowing where the bytes differ: CR LF line ends and ".exe"
+// names on Windows.
+#ifndef VOLMO_TESTS_E2E_END_TO_END_H
+#define VOLMO_TESTS_E2E_END_TO_END_H
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/process_runner.h"
+
+#ifndef VOLMO_DEFAULT_RUNNER
+#define VOLMO_DEFAULT_RUNNER ""
+#endif
+#ifndef VOLMO_DEFAULT_TARGET
+#define VOLMO_DEFAULT_TARGET "linux"
+#endif
+
+inline std::string Env(const char* name, const char* fallback = "") {
+  const char* value = std::getenv(name);
+  return value ? value : fallback;
+}
+
+inline std::string ProgramUnderTest() { return Env("VOLMO_EXE", VOLMO_DEFAULT_EXE); }
+inline std::string VictimProgram() { return Env("VOLMO_VICTIM", VOLMO_DEFAULT_VICTIM); }
+inline std::string Runner() { return Env("VOLMO_RUNNER", VOLMO_DEFAULT_RUNNER); }
+inline bool ForWindows() { return Env("VOLMO_TARGET", VOLMO_DEFAULT_TARGET) == "windows"; }
+
+// Text as it leaves the program: every "\n" is CR LF on Windows.
+inline std::string Out(const std::string& text) {
+  if (!ForWindows()) return text;
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
+inline std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The victim ended long before its sleep was over: on Linux by SIGKILL. Under Wine the loader
+// process ends with status 0 whatever exit code Windows gave the process, so only its end counts.
+inline void ExpectKilled(VictimSet& victims, const Victim& victim) {
+  int status = 0;
+  ASSERT_TRUE(victims.WaitEnded(victim, &status)) << victim.name << " still runs";
+  if (!ForWindows()) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << victim.name;
+  }
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = ProgramUnderTest();
+    if (!Runner().empty()) runner_.push_back(Runner());
+    dir_ = MakeTempDir();
+    victims_ = std::make_unique<VictimSet>(VictimProgram(), dir_);
+  }
+  void TearDown() override {
+    victims_.reset();
+    RemoveTree(dir_);
+  }
+
+  RunResult Volmo(const std::vector<std::string>& args, const std::string& program = "") {
+    std::vector<std::string> argv = runner_;
+    argv.push_back(program.empty() ? exe_ : program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult result = RunProgram(argv, 120);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err, "") << "Volmo writes only to standard output";
+    return result;
+  }
+
+  // A unique program name in the platform's form, and a path under it in the test's directory.
+  static std::string ProgramName(const char* base) {
+    return UniqueName(base) + (ForWindows() ? ".exe" : "");
+  }
+  std::string ProgramPath(const char* base) { return dir_ + "/" + ProgramName(base); }
+
+  std::string VictimName() { return ProgramName("volmoVictim"); }
+
+  Victim StartVictim(const std::string& name) { return victims_->Start(name, runner_); }
+
+  // The ids that a listing shows for a name, in listing order.
+  std::vector<std::string> ListedIds(const std::string& name) {
+    RunResult listing = Volmo({"-l"});
+    EXPECT_EQ(listing.exit_status, 0);
+    std::vector<std::string> ids;
+    const std::string tail = "\t" + name + Out("\n");
+    size_t start = 0;
+    while (start < listing.out.size()) {
+      size_t end = listing.out.find('\n', start);
+      if (end == std::string::npos) break;
+      std::string line = listing.out.substr(start, end + 1 - start);
+      size_t tab = line.find('\t');
+      if (tab != std::string::npos && line.compare(tab, std::string::npos, tail) == 0) {
+        ids.push_back(line.substr(0, tab));
+      }
+      start = end + 1;
+    }
+    return ids;
+  }
+
+  std::string exe_;
+  std::vector<std::string> runner_;
+  std::string dir_;
+  std::unique_ptr<VictimSet> victims_;
+};
+
+#endif

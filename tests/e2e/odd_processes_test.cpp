@@ -1,0 +1,193 @@
+// End-to-end tests on Linux outside the common case: pid namespaces that do not own the /proc
+// they see, the init of Volmo's own namespace, processes whose main thread has exited, whose
+// executable path is longer than the kernel can give or really ends in " (deleted)", and names
+// that hold control bytes. Every process killed here is one that the test started.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/end_to_end.h"
+#include "tests/e2e/process_runner.h"
+
+namespace {
+
+class OddProcesses : public EndToEnd {
+ protected:
+  void SetUp() override {
+    if (ForWindows()) GTEST_SKIP() << "these processes exist on Linux only";
+    EndToEnd::SetUp();
+  }
+
+  // The listing's lines for an id, without their line ends.
+  std::vector<std::string> ListedLines(const std::string& id) {
+    RunResult listing = Volmo({"-l"});
+    EXPECT_EQ(listing.exit_status, 0);
+    std::vector<std::string> lines;
+    std::istringstream in(listing.out);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind(id + "\t", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // The victim is listed under the name printed, and kill by its real name ends it.
+  void ExpectListedThenKilledByName(const Victim& victim, const std::string& printed) {
+    EXPECT_EQ(ListedLines(victim.id), std::vector<std::string>{victim.id + "\t" + printed});
+    RunResult kill = Volmo({"-k", victim.name});
+    EXPECT_EQ(kill.exit_status, 0) << printed;
+    EXPECT_EQ(kill.out, "Terminating Process - " + victim.id + " : " + printed + "\n");
+    ExpectKilled(*victims_, victim);
+  }
+};
+
+TEST_F(OddProcesses, ProcessWhoseMainThreadHasExitedIsNamedAndFoundByName) {
+  Victim victim = victims_->Start(UniqueName("mainExited"), runner_, {"mainexit"});
+  ExpectListedThenKilledByName(victim, victim.name);
+}
+
+TEST_F(OddProcesses, ExecutablePathLongerThanTheKernelCanGiveListsAsUnknown) {
+  // Over 4096 bytes of directories, made and entered one at a time, as no single path can go.
+  const std::string name = UniqueName("deepVictim");
+  const std::string component(200, 'd');
+  std::string script = "cd -P " + dir_;
+  for (int level = 0; level < 22; ++level)
+    script += " && mkdir " + component + " && cd -P " + component;
+  script += " && ln \"$0\" " + name + " && exec ./" + name + " 240";
+  Victim victim = victims_->StartCommand({"sh", "-c", script, victims_->program()}, name);
+  EXPECT_EQ(ListedLines(victim.id), std::vector<std::string>{victim.id + "\t[unknown]"});
+  RunResult by_name = Volmo({"-k", name});
+  EXPECT_EQ(by_name.exit_status, 254);
+  RunResult by_id = Volmo({"-k", victim.id});
+  EXPECT_EQ(by_id.exit_status, 0);
+  EXPECT_EQ(by_id.out, "Terminating Process - " + victim.id + " : [unknown]\n");
+  ExpectKilled(*victims_, victim);
+}
+
+TEST_F(OddProcesses, FileReallyNamedDeletedKeepsItsWholeName) {
+  Victim victim = StartVictim(UniqueName("kept") + " (deleted)");
+  ExpectListedThenKilledByName(victim, victim.name);
+}
+
+// Printed names carry "?" for every control byte, so no name can forge a listing line or send
+// an escape sequence; kill by name still matches the real bytes, and the "?" form matches only
+// a process really named so.
+TEST_F(OddProcesses, ControlBytesInNamesArePrintedAsQuestionMarks) {
+  const std::string base = UniqueName("ctl");
+  struct Case {
+    std::string name, printed;
+  } cases[] = {
+      {base + "evil\n1\tsshd", base + "evil?1?sshd"},
+      {base + "cr\rx", base + "cr?x"},
+      {base + "esc\x1b[31mred", base + "esc?[31mred"},
+      {base + "c\x01"
+              "d",
+       base + "c?d"},
+      {base + "c?d", base + "c?d"},
+      {base + "del\x7f", base + "del?"},
+  };
+  std::vector<Victim> started;
+  for (const Case& c : cases) started.push_back(StartVictim(c.name));
+  // Last started first, so that "c?d" is asked for while "c\x01d", which stands before it,
+  // still runs: each target ends its own process and no other.
+  for (size_t i = started.size(); i-- > 0;) {
+    ExpectListedThenKilledByName(started[i], cases[i].printed);
+    for (size_t other = 0; other < i; ++other) {
+      EXPECT_TRUE(victims_->IsRunning(started[other])) << cases[other].printed;
+    }
+  }
+}
+
+// Reports of pid_namespace.sh, by key.
+std::map<std::string, std::string> ParseReports(const std::string& text) {
+  std::map<std::string, std::string> reports;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) reports[line.substr(0, space)] = line.substr(space + 1);
+  }
+  return reports;
+}
+
+class PidNamespace : public OddProcesses {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "making pid namespaces needs root";
+    OddProcesses::SetUp();
+  }
+
+  // Runs Volmo (or program) with args inside a new pid namespace that keeps the outer /proc,
+  // beside the victim and a bystander that has the victim's /proc id as its id inside.
+  std::map<std::string, std::string> VolmoInNamespace(const std::vector<std::string>& args,
+                                                      const std::string& victim_name,
+                                                      const std::string& program = "") {
+    std::vector<std::string> argv = {"unshare",
+                                     "--pid",
+                                     "--fork",
+                                     "--kill-child",
+                                     "sh",
+                                     VOLMO_TEST_SCRIPTS "/pid_namespace.sh",
+                                     victims_->LinkProgram(victim_name),
+                                     victims_->LinkProgram(UniqueName("nsBystander"))};
+    argv.insert(argv.end(), runner_.begin(), runner_.end());
+    argv.push_back(program.empty() ? exe_ : program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult run = RunProgram(argv, 120);
+    EXPECT_FALSE(run.timed_out);
+    std::map<std::string, std::string> reports = ParseReports(run.err);
+    EXPECT_EQ(reports.count("victim-state"), 1u) << run.err;
+    reports["out"] = run.out;
+    return reports;
+  }
+};
+
+TEST_F(PidNamespace, KillEndsTheProcessThatProcShowsNotItsNamesakeInside) {
+  for (bool by_name : {true, false}) {
+    const std::string name = UniqueName("nsVictim");
+    std::map<std::string, std::string> reports =
+        VolmoInNamespace({"-k", by_name ? name : "@VICTIM"}, name);
+    EXPECT_EQ(reports["status"], "0") << "by name: " << by_name;
+    EXPECT_EQ(reports["out"],
+              "Terminating Process - " + reports["victim-id"] + " : " + name + "\n");
+    EXPECT_EQ(reports["victim-state"], "ended");
+    EXPECT_EQ(reports["bystander-state"], "running");
+  }
+}
+
+TEST_F(PidNamespace, SearchPassesOverVolmoItselfThere) {
+  const std::string self = UniqueName("nsVolmo");
+  const std::string copy = dir_ + "/" + self;
+  CopyExecutable(exe_, copy);
+  std::map<std::string, std::string> reports =
+      VolmoInNamespace({"-k", self}, UniqueName("nsVictim"), copy);
+  EXPECT_EQ(reports["status"], "254");
+  EXPECT_EQ(reports["out"], "Process not found : " + self + "\n");
+  EXPECT_EQ(reports["victim-state"], "running");
+  EXPECT_EQ(reports["bystander-state"], "running");
+}
+
+TEST_F(PidNamespace, InitOfItsOwnNamespaceCannotBeTerminated) {
+  // The namespace's first process, a shell of the test's, runs Volmo and then reports: it
+  // reports only if it is still there.
+  std::vector<std::string> argv = {"unshare",
+                                   "--pid",
+                                   "--fork",
+                                   "--mount-proc",
+                                   "--kill-child",
+                                   "sh",
+                                   "-c",
+                                   "\"$@\"; echo \"status $?\" >&2",
+                                   "sh"};
+  argv.insert(argv.end(), runner_.begin(), runner_.end());
+  argv.insert(argv.end(), {exe_, "-k", "1"});
+  RunResult run = RunProgram(argv, 120);
+  EXPECT_EQ(run.out, "Error: Opening process: 1\n");
+  EXPECT_EQ(run.err, "status 255\n");
+}
+
+}  // namespace
