@@ -17,17 +17,18 @@ static void CopyTextBounded(char* to, const char* from, DWORD size) {
   to[i] = '\0';
 }
 
-// Reads the FileVersion text of the file at path into version; false when there is none.
-static bool ReadFileVersionText(const char* path, char* version, DWORD size) {
+// Reads the FileVersion text of the file at path into version; false when there is none. The
+// path is in the system's own text, which names every file; the version text is 8-bit.
+static bool ReadFileVersionText(const NATIVECHAR* path, char* version, DWORD size) {
   DWORD handle = 0;
-  DWORD block_size = GetFileVersionInfoSizeA(path, &handle);
+  DWORD block_size = GetFileVersionInfoSizeNative(path, &handle);
   if (block_size == 0) return false;
   void* block = std::malloc(block_size);
   if (block == nullptr) return false;
   bool found = false;
   void* value = nullptr;
   UINT value_length = 0;
-  if (GetFileVersionInfoA(path, handle, block_size, block) &&
+  if (GetFileVersionInfoNative(path, handle, block_size, block) &&
       VerQueryValueA(block, VERSION_LOOKUP_PATH, &value, &value_length) && value != nullptr) {
     // The value lies inside the block: copy it out before the block is freed.
     CopyTextBounded(version, static_cast<const char*>(value), size);
@@ -38,9 +39,9 @@ static bool ReadFileVersionText(const char* path, char* version, DWORD size) {
 }
 
 void ShowVersion(HMODULE module, const char* name) {
-  char module_path[TEXT_BUFFER_SIZE];
+  NATIVECHAR module_path[TEXT_BUFFER_SIZE];
   char version[TEXT_BUFFER_SIZE];
-  DWORD path_length = GetModuleFileNameA(module, module_path, TEXT_BUFFER_SIZE);
+  DWORD path_length = GetModuleFileNameNative(module, module_path, TEXT_BUFFER_SIZE);
   // A path that did not fit is cut, and names some other file, or none.
   bool have_path = path_length > 0 && path_length < TEXT_BUFFER_SIZE;
   if (!have_path || !ReadFileVersionText(module_path, version, TEXT_BUFFER_SIZE)) {

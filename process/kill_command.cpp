@@ -24,21 +24,27 @@ int ParseProcessId(const char* target) {
   return static_cast<int>(value);
 }
 
-DWORD FindProcessByName(const char* name) {
+DWORD FindProcessByName(const NATIVECHAR* name) {
   std::vector<DWORD> process_ids = TakeProcessSnapshot();
   // Volmo must never pick itself: it would end before its line is written.
   const DWORD own_id = GetCurrentProcessId();
-  char candidate_name[MAX_PATH];
+  NATIVECHAR candidate_name[MAX_PATH];
   DWORD found = 0;
   for (size_t i = 0; i < process_ids.size() && found == 0; ++i) {
     if (process_ids[i] == own_id) continue;
     HANDLE process = OpenProcess(SEARCH_ACCESS, FALSE, process_ids[i]);
     if (process == nullptr) continue;
-    GetProcessName(process, candidate_name, MAX_PATH);
+    GetProcessNativeName(process, candidate_name, MAX_PATH);
     if (EqualsIgnoringCase(name, candidate_name)) found = process_ids[i];
     CloseHandle(process);
   }
   return found;
+}
+
+static bool StillBearsName(HANDLE process, const NATIVECHAR* name) {
+  NATIVECHAR current_name[MAX_PATH];
+  GetProcessNativeName(process, current_name, MAX_PATH);
+  return EqualsIgnoringCase(name, current_name);
 }
 
 static int ReportNotFound(const char* target) {
@@ -49,8 +55,12 @@ static int ReportNotFound(const char* target) {
 int KillProcess(const char* target) {
   int process_id = ParseProcessId(target);
   const bool by_name = (process_id == 0);
+  NATIVECHAR target_name[MAX_PATH];
   if (by_name) {
-    process_id = static_cast<int>(FindProcessByName(target));
+    // A target longer than any name can be matches none.
+    if (GetArgumentNativeText(target, target_name, MAX_PATH)) {
+      process_id = static_cast<int>(FindProcessByName(target_name));
+    }
     if (process_id == 0) return ReportNotFound(target);
   }
   const DWORD id = static_cast<DWORD>(process_id);
@@ -60,14 +70,14 @@ int KillProcess(const char* target) {
     std::printf("Error: Opening process: %d\n", process_id);
     return -1;
   }
-  char name[MAX_PATH];
-  GetProcessName(process, name, MAX_PATH);
   // The search released its handle before this open, so the process it found may have ended
   // and its id gone to another. Only a process that still bears the name is terminated.
-  if (by_name && !EqualsIgnoringCase(target, name)) {
+  if (by_name && !StillBearsName(process, target_name)) {
     CloseHandle(process);
     return ReportNotFound(target);
   }
+  char name[MAX_PATH];
+  GetProcessName(process, name, MAX_PATH);
   MakeNamePrintable(name);
   std::printf("Terminating Process - %d : %s\n", process_id, name);
   BOOL terminated = TerminateProcess(process, KILL_EXIT_CODE);

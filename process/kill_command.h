@@ -10,8 +10,9 @@
 int ParseProcessId(const char* target);
 
 // The id of the first process in a fresh snapshot whose base name equals name without regard
-// to letter case, or 0 when none does. Volmo's own process is passed over.
-DWORD FindProcessByName(const char* name);
+// to letter case, or 0 when none does. Names are compared in the system's own text, so that
+// names which the 8-bit text spells alike are told apart. Volmo's own process is passed over.
+DWORD FindProcessByName(const NATIVECHAR* name);
 
 // Terminates the process that target names by id or, when its decimal value is 0, by name.
 // Returns 0 when termination was requested and granted, -1 when the process cannot be opened,

@@ -1,7 +1,6 @@
 #include "process/process_list.h"
 
 #include <cstdio>
-#include <cstring>
 
 // Query information and memory read: enough to read a process's module list and names.
 static const DWORD NAME_READ_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
@@ -33,18 +32,34 @@ std::vector<DWORD> TakeProcessSnapshot() {
   }
 }
 
-void GetProcessName(HANDLE process, char* name, DWORD size) {
-  std::memcpy(name, UNKNOWN_NAME, sizeof(UNKNOWN_NAME));
+template <typename Char>
+static void WriteUnknownName(Char* name) {
+  for (size_t i = 0; i < sizeof(UNKNOWN_NAME); ++i) name[i] = static_cast<Char>(UNKNOWN_NAME[i]);
+}
+
+// Reads the base name of the process's first module, its executable, into name (size units, at
+// least 10) with read_base_name, the 8-bit or the native form of GetModuleBaseName.
+template <typename Char, typename ReadBaseName>
+static void ReadProcessName(HANDLE process, Char* name, DWORD size, ReadBaseName read_base_name) {
+  WriteUnknownName(name);
   HMODULE first_module = nullptr;
   DWORD bytes_needed = 0;
   if (!EnumProcessModules(process, &first_module, sizeof(first_module), &bytes_needed)) return;
-  DWORD length = GetModuleBaseNameA(process, first_module, name, size);
+  DWORD length = read_base_name(process, first_module, name, size);
   if (length == 0) {
-    std::memcpy(name, UNKNOWN_NAME, sizeof(UNKNOWN_NAME));
+    WriteUnknownName(name);
     return;
   }
   // Some implementations leave a cut name without its terminating zero.
-  name[length < size ? length : size - 1] = '\0';
+  name[length < size ? length : size - 1] = 0;
+}
+
+void GetProcessName(HANDLE process, char* name, DWORD size) {
+  ReadProcessName(process, name, size, GetModuleBaseNameA);
+}
+
+void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
+  ReadProcessName(process, name, size, GetModuleBaseNameNative);
 }
 
 void MakeNamePrintable(char* name) {

@@ -22,6 +22,9 @@ std::vector<DWORD> TakeProcessSnapshot();
 // "[unknown]" when it cannot be read. The text is always zero-terminated.
 void GetProcessName(HANDLE process, char* name, DWORD size);
 
+// The same in the system's own text (see NATIVECHAR), for comparing names exactly.
+void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
+
 // Replaces each control byte of a name (0x01 to 0x1F, and 0x7F) with "?", in place, before the
 // name is printed: a name may hold any byte on Linux, and a line feed or tab in one would forge
 // listing lines, an escape would drive the terminal. Names are compared as they really are.

@@ -9,8 +9,30 @@
 // windows.h must come first: the psapi and version headers build on its types.
 #include <psapi.h>
 #include <winver.h>
+
+// The system's own text, in which file paths and process names are exact: UTF-16 on Windows.
+// The 8-bit ("A") forms pass them through the ANSI code page, which spells some characters as
+// look-alikes ("Ａ" as "A") and the rest as "?", so two names can read the same. Paths and the
+// names that a kill compares are taken in the system's own text; what is printed stays 8-bit.
+typedef WCHAR NATIVECHAR;
+#define GetModuleFileNameNative GetModuleFileNameW
+#define GetFileVersionInfoSizeNative GetFileVersionInfoSizeW
+#define GetFileVersionInfoNative GetFileVersionInfoW
+#define GetModuleBaseNameNative GetModuleBaseNameW
 #else
 #include "platform/linux/win32_api.h"
+
+// On Linux, names and paths are bytes: the system's own text is the 8-bit text.
+typedef char NATIVECHAR;
+#define GetModuleFileNameNative GetModuleFileNameA
+#define GetFileVersionInfoSizeNative GetFileVersionInfoSizeA
+#define GetFileVersionInfoNative GetFileVersionInfoA
+#define GetModuleBaseNameNative GetModuleBaseNameA
 #endif
+
+// Writes the system's own text of a command-line argument that the program was given as
+// 8-bit text into text (size units, zero-terminated): on Windows the UTF-16 text that the user
+// typed, on Linux the bytes themselves. FALSE when it does not fit.
+BOOL GetArgumentNativeText(const char* argument, NATIVECHAR* text, DWORD size);
 
 #endif

@@ -1,14 +1,24 @@
 #include "process/text_compare.h"
 
-static unsigned char FoldAsciiCapital(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+template <typename Char>
+static Char FoldAsciiCapital(Char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsIgnoringCase(const char* left, const char* right) {
-  const unsigned char* l = reinterpret_cast<const unsigned char*>(left);
-  const unsigned char* r = reinterpret_cast<const unsigned char*>(right);
+template <typename Unit>
+static bool EqualUnitsIgnoringCase(const Unit* l, const Unit* r) {
   for (; *l != 0 && *r != 0; ++l, ++r) {
     if (FoldAsciiCapital(*l) != FoldAsciiCapital(*r)) return false;
   }
   return *l == *r;
+}
+
+bool EqualsIgnoringCase(const char* left, const char* right) {
+  // Bytes from 0x80 up compare as they are: unsigned, never folded.
+  return EqualUnitsIgnoringCase(reinterpret_cast<const unsigned char*>(left),
+                                reinterpret_cast<const unsigned char*>(right));
+}
+
+bool EqualsIgnoringCase(const wchar_t* left, const wchar_t* right) {
+  return EqualUnitsIgnoringCase(left, right);
 }

@@ -6,5 +6,7 @@
 // a-z. No other byte is folded, and the locale is never consulted, so bytes from 0x80 up must
 // match exactly.
 bool EqualsIgnoringCase(const char* left, const char* right);
+// The same for UTF-16 texts: only A-Z fold, every other unit must match exactly.
+bool EqualsIgnoringCase(const wchar_t* left, const wchar_t* right);
 
 #endif

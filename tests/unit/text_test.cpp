@@ -29,6 +29,25 @@ TEST(EqualsIgnoringCase, FoldsOnlyAsciiCapitals) {
   }
 }
 
+// Windows compares names in UTF-16: the same fold, A-Z only.
+TEST(EqualsIgnoringCase, FoldsOnlyAsciiCapitalsInUtf16) {
+  struct Case {
+    std::wstring left, right;
+    bool equal;
+  } cases[] = {
+      {L"notepad.exe", L"NOTEPAD.EXE", true},
+      {L"@[`{", L"`{@[", false},
+      {L"\xFF21", L"A", false},       // full-width A is not A
+      {L"\xFF21", L"\xFF41", false},  // nor the capital of full-width a
+      {L"\x00C9", L"\x00E9", false},  // nor is E-acute folded
+      {L"\x65E5\x672C", L"\x4E2D\x6587", false},
+      {L"a", L"a\x0100", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsIgnoringCase(c.left.c_str(), c.right.c_str()), c.equal);
+  }
+}
+
 TEST(ParseProcessId, FollowsTheDecimalRules) {
   struct Case {
     const char* target;
