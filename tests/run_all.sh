@@ -19,6 +19,8 @@ else
   cmake --build --preset windows-mingw -j"$jobs"
   if have wine64 || have wine; then
     windows_dir="$PWD/build-windows"
+    echo "== Windows unit tests under Wine"
+    ctest --test-dir build-windows -j"$jobs" --output-on-failure --timeout 600
   else
     echo "SKIPPED: the Windows tests under Wine (no wine64); volmo.exe was built, not run"
   fi

@@ -246,3 +246,45 @@ BOOL VerQueryValueA(const void* block, const char* sub_block, void** buffer, UIN
   *length = static_cast<UINT>(g_table.file_version.size() + 1);
   return TRUE;
 }
+
+#ifdef _WIN32
+// The Windows build takes paths and the names it compares in UTF-16 (NATIVECHAR). The fake
+// answers those forms from the same table: each calls the 8-bit form and widens its buffer unit
+// for unit, so that what it leaves behind (a cut name, scribbles) is the same. Its texts are
+// ASCII.
+namespace {
+
+std::string Narrow(const WCHAR* text) {
+  std::string narrow;
+  for (; *text != 0; ++text) narrow += static_cast<char>(*text);
+  return narrow;
+}
+
+void Widen(const std::vector<char>& from, WCHAR* to) {
+  for (size_t i = 0; i < from.size(); ++i) to[i] = static_cast<unsigned char>(from[i]);
+}
+
+}  // namespace
+
+DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, WCHAR* base_name, DWORD size) {
+  std::vector<char> narrow(size);
+  DWORD length = GetModuleBaseNameA(process, module, narrow.data(), size);
+  Widen(narrow, base_name);
+  return length;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, WCHAR* file_name, DWORD size) {
+  std::vector<char> narrow(size);
+  DWORD length = GetModuleFileNameA(module, narrow.data(), size);
+  Widen(narrow, file_name);
+  return length;
+}
+
+DWORD GetFileVersionInfoSizeW(const WCHAR* file_name, DWORD* handle) {
+  return GetFileVersionInfoSizeA(Narrow(file_name).c_str(), handle);
+}
+
+BOOL GetFileVersionInfoW(const WCHAR* file_name, DWORD handle, DWORD size, void* data) {
+  return GetFileVersionInfoA(Narrow(file_name).c_str(), handle, size, data);
+}
+#endif
