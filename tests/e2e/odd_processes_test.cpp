@@ -134,6 +134,9 @@ class PidNamespace : public OddProcesses {
                                      VOLMO_TEST_SCRIPTS "/pid_namespace.sh",
                                      victims_->LinkProgram(victim_name),
                                      victims_->LinkProgram(UniqueName("nsBystander"))};
+    // The leak checker of a sanitizer build looks itself up in /proc by its own namespace's
+    // id, which this /proc does not show: it stays off here, where the /proc is not Volmo's.
+    argv.insert(argv.end(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
     argv.insert(argv.end(), runner_.begin(), runner_.end());
     argv.push_back(program.empty() ? exe_ : program);
     argv.insert(argv.end(), args.begin(), args.end());
