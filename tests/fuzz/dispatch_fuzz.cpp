@@ -41,6 +41,10 @@ std::vector<FakeProcess> Table() {
   add(32, "volmo");
   add(0xFFFFFFFF, "minus-one.exe");
   add(0x80000000, "\xC4rger.exe");
+  add(36,
+      "c\x01"
+      "d.exe");  // printed as "c?d.exe", like the next, but matched as it is
+  add(40, "c?d.exe");
   return table;
 }
 
@@ -77,6 +81,14 @@ std::string NameThrough(const FakeProcess& p, bool readable) {
   return readable && p.modules_readable ? p.name : "[unknown]";
 }
 
+// A name as the program prints it: control bytes as "?".
+std::string Printed(std::string name) {
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return name;
+}
+
 // What the program must print and return, and the one id it may terminate (0: none).
 struct Expected {
   std::string output;
@@ -104,7 +116,7 @@ Expected ModelKill(const std::vector<FakeProcess>& table, const std::string& tar
   if (p == nullptr || !p->grants_terminate)
     return {"Error: Opening process: " + id_text + "\n", -1, 0};
   const std::string line =
-      "Terminating Process - " + id_text + " : " + NameThrough(*p, p->grants_read) + "\n";
+      "Terminating Process - " + id_text + " : " + Printed(NameThrough(*p, p->grants_read)) + "\n";
   if (p->terminate_refused) return {line + "Error: Terminating process: " + id_text + "\n", -3, 0};
   return {line, 0, p->id};
 }
@@ -116,8 +128,8 @@ Expected Model(const std::vector<FakeProcess>& table, int argc, char** argv) {
       std::string listing;
       for (const FakeProcess& p : table) {
         if (p.grants_read) {
-          listing +=
-              std::to_string(static_cast<std::int32_t>(p.id)) + "\t" + NameThrough(p, true) + "\n";
+          listing += std::to_string(static_cast<std::int32_t>(p.id)) + "\t" +
+                     Printed(NameThrough(p, true)) + "\n";
         }
       }
       return {listing, 0, 0};
