@@ -48,6 +48,10 @@ std::string ProgramUnderTest() { return Env("VOLMO_EXE", VOLMO_DEFAULT_EXE); }
 std::string VictimProgram() { return Env("VOLMO_VICTIM", VOLMO_DEFAULT_VICTIM); }
 std::string Runner() { return Env("VOLMO_RUNNER", VOLMO_DEFAULT_RUNNER); }
 bool ForWindows() { return Env("VOLMO_TARGET", VOLMO_DEFAULT_TARGET) == "windows"; }
+// A Linux build for another processor, run under qemu-user. Its victims stay native programs.
+// Seen from outside, an emulated process's executable is the emulator; but qemu-user answers a
+// process's own /proc entry with the program it runs, so Volmo still lists itself as itself.
+bool UnderEmulator() { return !ForWindows() && !Runner().empty(); }
 
 #ifdef VOLMO_DEFAULT_WINEPREFIX
 // Every Wine process of the run shares the prefix that the run made.
@@ -118,7 +122,9 @@ class EndToEnd : public testing::Test {
 
   std::string VictimName() { return ProgramName("volmoVictim"); }
 
-  Victim StartVictim(const std::string& name) { return victims_->Start(name, runner_); }
+  Victim StartVictim(const std::string& name) {
+    return victims_->Start(name, UnderEmulator() ? std::vector<std::string>{} : runner_);
+  }
 
   // The ids that a listing shows for a name, in listing order.
   std::vector<std::string> ListedIds(const std::string& name) {
@@ -465,6 +471,7 @@ class Unprivileged : public EndToEnd {
   }
   RunResult VolmoAsNobody(const std::vector<std::string>& args) {
     std::vector<std::string> argv = AsNobody();
+    argv.insert(argv.end(), runner_.begin(), runner_.end());
     argv.push_back(user_exe_);
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult result = RunProgram(argv, 120);
