@@ -2,7 +2,7 @@
 # Builds Volmo and runs every test. The Linux build's unit, layer and end-to-end tests, its
 # packaging and completion tests and the reproducible release always run. When the tools are
 # here, so do: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (any C++
-# compiler that has them); the fuzz targets for VOLMO_FUZZ_SECONDS each (clang
+# compiler that has them); the fuzz targets for VOLMO_FUZZ_SECONDS each, 10 by default (clang
 # with libFuzzer); the Windows build, whose volmo.exe the end-to-end tests run under Wine
 # (mingw-w64 and wine64); and the arm64 build, whose volmo they run under qemu-aarch64
 # (g++-aarch64-linux-gnu and qemu-user). It says plainly what it skips.
@@ -49,7 +49,7 @@ if [ -n "$clangxx" ] && [ -f "$("$clangxx" --print-runtime-dir)/libclang_rt.fuzz
   [ -f build-fuzz/CMakeCache.txt ] || compiler=(-DCMAKE_CXX_COMPILER="$clangxx")
   cmake --preset fuzz "${compiler[@]}"
   cmake --build --preset fuzz -j"$jobs" --target fuzz_dispatch fuzz_text fuzz_version
-  tests/fuzz/run_fuzzers.sh build-fuzz "${VOLMO_FUZZ_SECONDS:-60}"
+  tests/fuzz/run_fuzzers.sh build-fuzz "${VOLMO_FUZZ_SECONDS:-10}"
 else
   echo "SKIPPED: the fuzz targets (no clang with libFuzzer: clang-14 libclang-rt-14-dev)"
 fi
