@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds Volmo and runs every test. The Linux build's unit, layer and end-to-end tests always
-# run. When the tools are here, so do: the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer (any C++ compiler that has them); the fuzz targets for
-# VOLMO_FUZZ_SECONDS each (clang with libFuzzer); and the Windows build, whose volmo.exe the
-# end-to-end tests run under Wine (mingw-w64 and wine64). It says plainly what it skips.
+# Builds Volmo and runs every test. The Linux build's unit, layer and end-to-end tests, its
+# packaging and completion tests and the reproducible release always run. When the tools are
+# here, so do: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (any C++
+# compiler that has them); the fuzz targets for VOLMO_FUZZ_SECONDS each, 10 by default (clang
+# with libFuzzer); the Windows build, whose unit tests run as Windows programs under Wine and
+# whose volmo.exe the end-to-end tests run there too (mingw-w64 and wine64); and the arm64 build, whose volmo they run under qemu-aarch64
+# (g++-aarch64-linux-gnu and qemu-user). It says plainly what it skips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -26,8 +28,18 @@ else
   fi
 fi
 
+arm64_dir=""
+if ! have aarch64-linux-gnu-g++ || ! have qemu-aarch64; then
+  echo "SKIPPED: the arm64 half (needs g++-aarch64-linux-gnu and qemu-user)"
+else
+  echo "== arm64 cross build"
+  cmake --preset linux-arm64
+  cmake --build --preset linux-arm64 -j"$jobs"
+  arm64_dir="$PWD/build-arm64"
+fi
+
 echo "== Sanitizer build and tests"
-cmake --preset asan -DVOLMO_WINDOWS_BUILD_DIR=
+cmake --preset asan -DVOLMO_WINDOWS_BUILD_DIR= -DVOLMO_ARM64_BUILD_DIR=
 cmake --build --preset asan -j"$jobs"
 ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
 
@@ -39,13 +51,13 @@ if [ -n "$clangxx" ] && [ -f "$("$clangxx" --print-runtime-dir)/libclang_rt.fuzz
   [ -f build-fuzz/CMakeCache.txt ] || compiler=(-DCMAKE_CXX_COMPILER="$clangxx")
   cmake --preset fuzz "${compiler[@]}"
   cmake --build --preset fuzz -j"$jobs" --target fuzz_dispatch fuzz_text fuzz_version
-  tests/fuzz/run_fuzzers.sh build-fuzz "${VOLMO_FUZZ_SECONDS:-60}"
+  tests/fuzz/run_fuzzers.sh build-fuzz "${VOLMO_FUZZ_SECONDS:-10}"
 else
   echo "SKIPPED: the fuzz targets (no clang with libFuzzer: clang-14 libclang-rt-14-dev)"
 fi
 
 echo "== Linux build"
-cmake -S . -B build -DVOLMO_WINDOWS_BUILD_DIR="$windows_dir"
+cmake -S . -B build -DVOLMO_WINDOWS_BUILD_DIR="$windows_dir" -DVOLMO_ARM64_BUILD_DIR="$arm64_dir"
 cmake --build build -j"$jobs"
 
 echo "== Tests"

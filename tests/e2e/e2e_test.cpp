@@ -362,6 +362,7 @@ class Unprivileged : public EndToEnd {
   }
   RunResult VolmoAsNobody(const std::vector<std::string>& args) {
     std::vector<std::string> argv = AsNobody();
+    argv.insert(argv.end(), runner_.begin(), runner_.end());
     argv.push_back(user_exe_);
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult result = RunProgram(argv, 120);

@@ -33,6 +33,10 @@ inline std::string ProgramUnderTest() { return Env("VOLMO_EXE", VOLMO_DEFAULT_EX
 inline std::string VictimProgram() { return Env("VOLMO_VICTIM", VOLMO_DEFAULT_VICTIM); }
 inline std::string Runner() { return Env("VOLMO_RUNNER", VOLMO_DEFAULT_RUNNER); }
 inline bool ForWindows() { return Env("VOLMO_TARGET", VOLMO_DEFAULT_TARGET) == "windows"; }
+// A Linux build for another processor, run under qemu-user. Its victims stay native programs.
+// Seen from outside, an emulated process's executable is the emulator; but qemu-user answers a
+// process's own /proc entry with the program it runs, so Volmo still lists itself as itself.
+inline bool UnderEmulator() { return !ForWindows() && !Runner().empty(); }
 
 // Text as it leaves the program: every "\n" is CR LF on Windows.
 inline std::string Out(const std::string& text) {
@@ -91,7 +95,11 @@ class EndToEnd : public testing::Test {
 
   std::string VictimName() { return ProgramName("volmoVictim"); }
 
-  Victim StartVictim(const std::string& name) { return victims_->Start(name, runner_); }
+  // What victims are started under: Wine for Windows victims, nothing for native ones.
+  std::vector<std::string> VictimRunner() const {
+    return UnderEmulator() ? std::vector<std::string>{} : runner_;
+  }
+  Victim StartVictim(const std::string& name) { return victims_->Start(name, VictimRunner()); }
 
   // The ids that a listing shows for a name, in listing order.
   std::vector<std::string> ListedIds(const std::string& name) {

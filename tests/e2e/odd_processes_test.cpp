@@ -46,7 +46,7 @@ class OddProcesses : public EndToEnd {
 };
 
 TEST_F(OddProcesses, ProcessWhoseMainThreadHasExitedIsNamedAndFoundByName) {
-  Victim victim = victims_->Start(UniqueName("mainExited"), runner_, {"mainexit"});
+  Victim victim = victims_->Start(UniqueName("mainExited"), VictimRunner(), {"mainexit"});
   ExpectListedThenKilledByName(victim, victim.name);
 }
 

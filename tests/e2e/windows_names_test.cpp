@@ -169,7 +169,7 @@ TEST_F(WindowsProcesses, ProcessesThatRefuseRightsAreListedAndKilledOnlyAsTheyAl
       {"0x101410", true, false},   // query, limited query, read and synchronize
   };
   for (const Case& c : cases) {
-    Victim victim = victims_->Start(VictimName(), runner_, {std::string("access=") + c.access});
+    Victim victim = victims_->Start(VictimName(), VictimRunner(), {std::string("access=") + c.access});
     EXPECT_EQ(ListedIds(victim.name),
               c.listed ? std::vector<std::string>{victim.id} : std::vector<std::string>{})
         << c.access;

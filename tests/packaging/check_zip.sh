@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows zip of a mingw-w64 build and checks it: exactly volmo.exe, README.md and
-# LICENSE, and its volmo.exe prints the banner under Wine.
+# LICENSE, every time in it the package's SOURCE_DATE_EPOCH (the PE header's too, never the
+# link time); its volmo.exe is stripped and prints the banner under Wine.
 #   check_zip.sh WINDOWS_BUILD_DIR VERSION WINE WINEPREFIX
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -11,12 +12,24 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-(cd "$build" && cpack -G ZIP -B "$scratch/out" >/dev/null)
+# 2001-09-09 01:46:40 UTC: no build happens then.
+export SOURCE_DATE_EPOCH=1000000000
+(cd "$build" && cpack -B "$scratch/out" >/dev/null)
 zip=$scratch/out/volmo-$version-win64.zip
 [ -f "$zip" ] || fail "no zip $zip"
 files=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 [ "$files" = "LICENSE README.md volmo.exe " ] || fail "the zip holds: $files"
+times=$(unzip -Z -T "$zip" | awk '/^-/ { print $7 }' | sort -u)
+[ "$times" = 20010909.014640 ] || fail "the zip's times: $times"
 unzip -q "$zip" -d "$scratch/unpacked"
+# The COFF header, after the "PE\0\0" signature that e_lfanew (at 0x3C) points at: its time
+# (binutils' strip writes SOURCE_DATE_EPOCH there), where the symbol table is and how many
+# symbols it holds.
+exe=$scratch/unpacked/volmo.exe
+header=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+read -r stamp symbols count < <(od -An -tu4 -j$((header + 8)) -N12 "$exe")
+[ "$stamp" = "$SOURCE_DATE_EPOCH" ] || fail "the PE header's time: $stamp"
+[ "$symbols" = 0 ] && [ "$count" = 0 ] || fail "volmo.exe keeps $count symbols"
 banner=$("$wine" "$scratch/unpacked/volmo.exe" | head -n 1) || true
 [ "$banner" = $'Volmo Version 1, 0, 0, 2\r' ] || fail "banner under Wine: $banner"
 echo "zip $(basename "$zip") checked"
