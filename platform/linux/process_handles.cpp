@@ -19,9 +19,6 @@
 
 #include "platform/linux/process_handles.h"
 
-#ifndef SYS_pidfd_open
-#define SYS_pidfd_open 434
-#endif
 #ifndef SYS_pidfd_send_signal
 #define SYS_pidfd_send_signal 424
 #endif
@@ -58,11 +55,17 @@ bool ReadSmallFile(int dir, const char* path, char* text, size_t size) {
   return true;
 }
 
-enum SignalTarget { TARGET_GONE, TARGET_KERNEL_THREAD, TARGET_THREAD, TARGET_PROCESS };
+enum SignalTarget {
+  TARGET_GONE,
+  TARGET_KERNEL_THREAD,
+  TARGET_THREAD,
+  TARGET_ENDED,
+  TARGET_PROCESS
+};
 
 // What the pinned /proc entry is, from its stat: a kernel thread (which ignores every signal),
-// one thread of a process (/proc answers to thread ids too, though it does not list them), or
-// a process, possibly a zombie.
+// one thread of a process (/proc answers to thread ids too, though it does not list them), a
+// process that has ended but is not yet reaped (a zombie), or a process.
 SignalTarget ReadSignalTarget(int proc_dir) {
   char stat[1024];
   if (!ReadSmallFile(proc_dir, "stat", stat, sizeof(stat))) return TARGET_GONE;
@@ -70,9 +73,12 @@ SignalTarget ReadSignalTarget(int proc_dir) {
   const char* field = std::strrchr(stat, ')');
   if (field == nullptr || field[1] != ' ') return TARGET_GONE;
   field += 2;  // the third field, the state
+  const char state = *field;
   unsigned long flags = 0;
+  long threads = 0;
   for (int number = 3; number < 38; ++number) {
     if (number == 9) flags = std::strtoul(field, nullptr, 10);
+    if (number == 20) threads = std::strtol(field, nullptr, 10);
     field = std::strchr(field, ' ');
     if (field == nullptr) return TARGET_GONE;
     ++field;
@@ -80,32 +86,57 @@ SignalTarget ReadSignalTarget(int proc_dir) {
   // The 38th field, the signal sent to the parent at exit, is -1 for every thread but the first.
   const long exit_signal = std::strtol(field, nullptr, 10);
   if (flags & KERNEL_THREAD_FLAG) return TARGET_KERNEL_THREAD;
-  return exit_signal == -1 ? TARGET_THREAD : TARGET_PROCESS;
+  if (exit_signal == -1) return TARGET_THREAD;
+  // A zombie's first thread is its last. A process whose first thread has exited while others
+  // run on shows the same state, with more threads.
+  if ((state == 'Z' || state == 'X') && threads <= 1) return TARGET_ENDED;
+  return TARGET_PROCESS;
 }
 
-// The id under which /proc shows the init of Volmo's own pid namespace, 0 when it shows none.
-// pidfd_open reads id 1 in our own namespace; the pidfd's fdinfo gives its id as /proc numbers.
-DWORD OwnNamespaceInitId() {
-  int init = static_cast<int>(syscall(SYS_pidfd_open, 1, 0u));
-  if (init < 0) return 0;
-  char path[48];
-  std::snprintf(path, sizeof(path), "/proc/self/fdinfo/%d", init);
-  char info[1024];
-  const bool read = ReadSmallFile(AT_FDCWD, path, info, sizeof(info));
-  close(init);
-  const char* pid = read ? std::strstr(info, "\nPid:") : nullptr;
-  const long id = pid != nullptr ? std::strtol(pid + 5, nullptr, 10) : 0;
-  return id > 0 ? static_cast<DWORD>(id) : 0;
+const int MAX_NAMESPACE_DEPTH = 40;
+
+// The ids of a process in each pid namespace from the one that /proc belongs to down to its
+// own, from the NSpid line of its status (path, relative to dir); returns how many.
+int ReadNamespaceIds(int dir, const char* path, long* ids) {
+  char status[4096];
+  if (!ReadSmallFile(dir, path, status, sizeof(status))) return 0;
+  const char* field = std::strstr(status, "\nNSpid:");
+  if (field == nullptr) return 0;
+  field += 7;
+  int count = 0;
+  for (char* end = nullptr; count < MAX_NAMESPACE_DEPTH; field = end) {
+    const long id = std::strtol(field, &end, 10);
+    if (end == field) break;
+    ids[count++] = id;
+  }
+  return count;
+}
+
+// Whether the pinned process is the init of Volmo's own pid namespace, from which the kernel
+// drops SIGKILL sent from inside: it is 1 in its own namespace, and that namespace lies no
+// deeper than Volmo's. An init deeper down is a container's, which a signal from here reaches;
+// a namespace as deep as Volmo's or shallower that is not its own is out of its reach anyway.
+bool IsOwnNamespaceInit(int proc_dir) {
+  long ids[MAX_NAMESPACE_DEPTH];
+  const int depth = ReadNamespaceIds(proc_dir, "status", ids);
+  if (depth == 0 || ids[depth - 1] != 1) return false;
+  long own_ids[MAX_NAMESPACE_DEPTH];
+  // When /proc does not show Volmo, it shows no init of Volmo's namespace either.
+  const int own_depth = ReadNamespaceIds(AT_FDCWD, "/proc/self/status", own_ids);
+  return own_depth > 0 && depth <= own_depth;
 }
 
 // Terminate rights for the pinned process: a process, not a kernel thread nor one thread of a
-// process; not the init of our own pid namespace, from which the kernel drops SIGKILL sent
-// from inside it; and one that we may signal.
-bool MayTerminate(int proc_dir, DWORD process_id) {
-  if (ReadSignalTarget(proc_dir) != TARGET_PROCESS) return false;
-  if (process_id == OwnNamespaceInitId()) return false;
-  // Signal 0 checks the right to signal and that the pinned process still lives. The kernel
-  // also refuses it for a process outside our pid namespace and those below it.
+// process; not the init of our own pid namespace; and one that we may signal. A process that
+// has ended opens, as on Windows an exited process does while someone holds it, but its
+// termination fails: *ended says so.
+bool MayTerminate(int proc_dir, bool* ended) {
+  const SignalTarget target = ReadSignalTarget(proc_dir);
+  if (target != TARGET_PROCESS && target != TARGET_ENDED) return false;
+  if (target == TARGET_PROCESS && IsOwnNamespaceInit(proc_dir)) return false;
+  *ended = (target == TARGET_ENDED);
+  // Signal 0 checks the right to signal and that the pinned process is not yet reaped. The
+  // kernel also refuses it for a process outside our pid namespace and those below it.
   return SendSignal(proc_dir, 0);
 }
 
@@ -162,6 +193,7 @@ HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_
   const bool wants_read = (desired_access & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) != 0;
 
   slot->proc_dir = -1;
+  slot->ended = false;
   slot->executable_length = -1;
   ProcEntry entry = ProcEntryOfId(process_id);
   if (wants_terminate) {
@@ -178,7 +210,7 @@ HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_
     ExecutableLinkResult link = ReadExecutableLink(entry, slot);
     granted = (link == LINK_READ || link == LINK_UNNAMED);
   }
-  if (granted && wants_terminate) granted = MayTerminate(slot->proc_dir, process_id);
+  if (granted && wants_terminate) granted = MayTerminate(slot->proc_dir, &slot->ended);
   if (!granted) {
     if (slot->proc_dir >= 0) close(slot->proc_dir);
     slot->proc_dir = -1;
@@ -194,6 +226,8 @@ BOOL TerminateProcess(HANDLE process, UINT /*exit_code*/) {
   // passed on; the process ends by SIGKILL.
   ProcessHandle* slot = HandleFromUser(process);
   if (slot == nullptr || slot->proc_dir < 0) return FALSE;
+  // A process that has already ended cannot be terminated, as on Windows.
+  if (slot->ended) return FALSE;
   return SendSignal(slot->proc_dir, SIGKILL) ? TRUE : FALSE;
 }
 

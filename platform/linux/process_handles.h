@@ -14,6 +14,7 @@ struct ProcessHandle {
   // A descriptor of the process's /proc directory, -1 unless the handle carries terminate
   // rights. It pins that very process, and everything read for the handle is read through it.
   int proc_dir;
+  bool ended;                 // the process had ended (a zombie) when it was opened
   int executable_length;      // -1 when the process has no executable name to give
   char executable[PATH_MAX];  // target of the executable link, not zero-terminated
 };

@@ -3,8 +3,11 @@
 // executable path is longer than the kernel can give or really ends in " (deleted)", and names
 // that hold control bytes. Every process killed here is one that the test started.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -71,6 +74,38 @@ TEST_F(OddProcesses, ExecutablePathLongerThanTheKernelCanGiveListsAsUnknown) {
 TEST_F(OddProcesses, FileReallyNamedDeletedKeepsItsWholeName) {
   Victim victim = StartVictim(UniqueName("kept") + " (deleted)");
   ExpectListedThenKilledByName(victim, victim.name);
+  if (geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
+  // The same in a mount namespace of its own, where the file lies on a file system that
+  // Volmo's own namespace does not see: its directory there is empty.
+  const std::string name = UniqueName("mounted") + " (deleted)";
+  const std::string directory = dir_ + "/mounted";
+  RunProgram({"mkdir", directory});
+  Victim mounted = victims_->StartCommand(
+      {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+       "mount -t tmpfs tmpfs \"$1\" && cp \"$0\" \"$1/$2\" && exec \"$1/$2\" 240",
+       victims_->program(), directory, name},
+      name);
+  ExpectListedThenKilledByName(mounted, name);
+}
+
+// A process that has ended but is not yet reaped (a zombie) opens, as on Windows an exited
+// process does while someone holds it, but it cannot be terminated: never a false success.
+TEST_F(OddProcesses, ZombieIsNotReportedAsTerminated) {
+  pid_t zombie = fork();
+  if (zombie == 0) _exit(0);
+  const std::string id = std::to_string(zombie);
+  for (char state = 0; state != 'Z'; usleep(1000)) {
+    std::ifstream stat("/proc/" + id + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    state = paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+  }
+  EXPECT_EQ(ListedLines(id), std::vector<std::string>{id + "\t[unknown]"});
+  RunResult kill = Volmo({"-k", id});
+  EXPECT_EQ(kill.exit_status, 253);
+  EXPECT_EQ(kill.out, "Terminating Process - " + id + " : [unknown]\n" +
+                          "Error: Terminating process: " + id + "\n");
+  waitpid(zombie, nullptr, 0);
 }
 
 // Printed names carry "?" for every control byte, so no name can forge a listing line or send
