@@ -43,6 +43,8 @@ times=$(TZ=UTC0 dpkg-deb --contents "$deb" | awk '{ print $4, $5 }' | sort -u)
 # lintian (Debian's package checker) has nothing to say; shown its overrides, it names only the
 # static link's.
 if command -v lintian >/dev/null; then
+  # lintian leaves scratch files of its own in TMPDIR: keep them in ours, removed at exit.
+  export TMPDIR=$scratch
   report=$(lintian --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian:"$'\n'"$report"
   [ -z "$report" ] || fail "lintian:"$'\n'"$report"
   overrides=$(lintian --show-overrides "$deb" 2>/dev/null | grep -v '^N:' || true)
