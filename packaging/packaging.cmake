@@ -85,8 +85,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Volmo lists the running processes as lines of id and\n\
 executable name, and terminates one chosen by id or by the base name of its\n\
-executable. It reports its outcome through its exit status and writes only to\n\
-standard output.")
+executable. It reports its outcome through its exit status and writes to\n\
+standard output, and to standard error only when that output cannot be written.")
   # dpkg names the machine that builds; a cross build names the one it builds for.
   if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)

@@ -26,7 +26,8 @@ ProcessHandle* HandleFromUser(HANDLE handle);
 extern HMODULE const EXECUTABLE_MODULE;
 
 // Where a process's /proc entries are read from: a directory descriptor and a prefix for the
-// names under it. Either AT_FDCWD and "/proc/ID/", or a pinned /proc/ID descriptor and "".
+// names under it: AT_FDCWD and "/proc/ID/", a pinned /proc/ID descriptor and "", or, for one
+// thread, a descriptor of the process's task directory and "TID/".
 struct ProcEntry {
   int dir;
   char prefix[24];

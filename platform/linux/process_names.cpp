@@ -21,10 +21,10 @@ const size_t DELETED_MARK_LENGTH = sizeof(DELETED_MARK) - 1;
 // The kernel adds " (deleted)" to the link of an executable whose name was removed or replaced
 // on disk, and the process keeps its name. A file that is really named so keeps all of it: the
 // mark is the kernel's when the running file has no name left, or when the path as read names
-// some other file or none. The path is looked up under the process's own root (root_path, the
-// /proc link to it), so a file in a container's mount namespace is found there. The calls ask
-// for no fresh attributes, so that a stalled network file system cannot hold a listing up.
-bool EndsInDeletedMark(int dir, const char* link_path, const char* root_path, const char* target,
+// some other file or none. The path is looked up under the process's own root (the /proc link
+// to it), so a file in a container's mount namespace is found there. The calls ask for no
+// fresh attributes, so that a stalled network file system cannot hold a listing up.
+bool EndsInDeletedMark(const ProcEntry& at, const char* link_path, const char* target,
                        size_t length) {
   if (length <= DELETED_MARK_LENGTH ||
       std::memcmp(target + length - DELETED_MARK_LENGTH, DELETED_MARK, DELETED_MARK_LENGTH) != 0) {
@@ -32,26 +32,27 @@ bool EndsInDeletedMark(int dir, const char* link_path, const char* root_path, co
   }
   const unsigned attributes = STATX_NLINK | STATX_INO;
   struct statx running;
-  if (statx(dir, link_path, AT_STATX_DONT_SYNC, attributes, &running) != 0) return true;
+  if (statx(at.dir, link_path, AT_STATX_DONT_SYNC, attributes, &running) != 0) return true;
   if (running.stx_nlink == 0) return true;
   char path[PATH_MAX + 48];
   const int written =
-      std::snprintf(path, sizeof(path), "%s%.*s", root_path, static_cast<int>(length), target);
+      std::snprintf(path, sizeof(path), "%sroot%.*s", at.prefix, static_cast<int>(length), target);
   if (written < 0 || static_cast<size_t>(written) >= sizeof(path)) return true;
   struct statx named;
-  return statx(dir, path, AT_STATX_DONT_SYNC, attributes, &named) != 0 ||
+  return statx(at.dir, path, AT_STATX_DONT_SYNC, attributes, &named) != 0 ||
          named.stx_dev_major != running.stx_dev_major ||
          named.stx_dev_minor != running.stx_dev_minor || named.stx_ino != running.stx_ino;
 }
 
-// Reads the link at link_path (relative to dir) into the handle: 0, or the errno of the failure.
-// root_path is the process's root link, relative to dir.
-int ReadLinkInto(int dir, const char* link_path, const char* root_path, ProcessHandle* handle) {
-  ssize_t length = readlinkat(dir, link_path, handle->executable, sizeof(handle->executable));
+// Reads the executable link of the process or thread at `at` into the handle: 0, or the errno
+// of the failure.
+int ReadLinkInto(const ProcEntry& at, ProcessHandle* handle) {
+  char link_path[48];
+  if (!ProcEntryPath(at, "exe", link_path, sizeof(link_path))) return ENOENT;
+  ssize_t length = readlinkat(at.dir, link_path, handle->executable, sizeof(handle->executable));
   if (length < 0) return errno;
   if (length >= static_cast<ssize_t>(sizeof(handle->executable))) return ENAMETOOLONG;
-  if (EndsInDeletedMark(dir, link_path, root_path, handle->executable,
-                        static_cast<size_t>(length))) {
+  if (EndsInDeletedMark(at, link_path, handle->executable, static_cast<size_t>(length))) {
     length -= static_cast<ssize_t>(DELETED_MARK_LENGTH);
   }
   handle->executable_length = static_cast<int>(length);
@@ -74,10 +75,10 @@ int ReadLiveThreadLink(const ProcEntry& entry, ProcessHandle* handle) {
       const struct dirent64* thread = reinterpret_cast<const struct dirent64*>(entries + offset);
       offset += thread->d_reclen;
       if (thread->d_name[0] < '0' || thread->d_name[0] > '9') continue;
-      char link[sizeof(thread->d_name) + 8], root[sizeof(thread->d_name) + 8];
-      std::snprintf(link, sizeof(link), "%s/exe", thread->d_name);
-      std::snprintf(root, sizeof(root), "%s/root", thread->d_name);
-      error = ReadLinkInto(tasks, link, root, handle);
+      ProcEntry at = ProcEntryOfDirectory(tasks);
+      const int written = std::snprintf(at.prefix, sizeof(at.prefix), "%s/", thread->d_name);
+      if (written < 0 || static_cast<size_t>(written) >= sizeof(at.prefix)) continue;
+      error = ReadLinkInto(at, handle);
     }
   }
   close(tasks);
@@ -95,12 +96,8 @@ ExecutableLinkResult ResultOfReadError(int error) {
 
 ExecutableLinkResult ReadExecutableLink(const ProcEntry& entry, ProcessHandle* handle) {
   handle->executable_length = -1;
-  char path[48], root[48];
-  if (!ProcEntryPath(entry, "exe", path, sizeof(path)) ||
-      !ProcEntryPath(entry, "root", root, sizeof(root))) {
-    return LINK_NO_USER_MEMORY;
-  }
-  int error = ReadLinkInto(entry.dir, path, root, handle);
+  char path[48];
+  int error = ReadLinkInto(entry, handle);
   if (error != ENOENT) return ResultOfReadError(error);
   // ENOENT comes after the permission check passed: the process has no executable of its own
   // (a kernel thread, a zombie, one whose main thread has exited), or there is no process.
