@@ -19,7 +19,7 @@ void PrintUsage() {
 // The exit status of a run whose output could not all be written.
 static const int OUTPUT_FAILED = -4;
 
-static int RunCommand(int argc, char* argv[]) {
+static int RunCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
   if (argc > 1 && argv[1] != nullptr) {
     const char* command = argv[1];
     if (EqualsIgnoringCase(command, "-l")) return ListProcesses();
@@ -29,7 +29,7 @@ static int RunCommand(int argc, char* argv[]) {
         PrintUsage();
         return 1;
       }
-      return KillProcess(argv[2]);
+      return KillProcess(argv[2], native_argv[2]);
     }
     std::printf("Unknown command: %s", command);
     return 0;
@@ -53,4 +53,6 @@ static int CheckOutputWritten(int result) {
   return result == 0 ? OUTPUT_FAILED : result;
 }
 
-int DispatchCommand(int argc, char* argv[]) { return CheckOutputWritten(RunCommand(argc, argv)); }
+int DispatchCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
+  return CheckOutputWritten(RunCommand(argc, argv, native_argv));
+}

@@ -2,6 +2,8 @@
 #ifndef VOLMO_CLI_DISPATCH_H
 #define VOLMO_CLI_DISPATCH_H
 
+#include "process/process_services.h"
+
 // Writes the three lines of the usage text.
 void PrintUsage();
 
@@ -9,6 +11,8 @@ void PrintUsage();
 // the command's own result for "-l" and "-k", 0 for an unknown command word, 1 for the
 // banner and usage shown when there is no command. When any of the output could not be
 // written, it says so in one line on standard error, and a result of 0 becomes -4.
-int DispatchCommand(int argc, char* argv[]);
+// native_argv holds the same arguments, position for position, in the system's own text (the
+// UTF-16 that the user typed on Windows; on Linux the same bytes as argv).
+int DispatchCommand(int argc, char* argv[], NATIVECHAR* native_argv[]);
 
 #endif

@@ -52,15 +52,11 @@ static int ReportNotFound(const char* target) {
   return -2;
 }
 
-int KillProcess(const char* target) {
+int KillProcess(const char* target, const NATIVECHAR* native_target) {
   int process_id = ParseProcessId(target);
   const bool by_name = (process_id == 0);
-  NATIVECHAR target_name[MAX_PATH];
   if (by_name) {
-    // A target longer than any name can be matches none.
-    if (GetArgumentNativeText(target, target_name, MAX_PATH)) {
-      process_id = static_cast<int>(FindProcessByName(target_name));
-    }
+    process_id = static_cast<int>(FindProcessByName(native_target));
     if (process_id == 0) return ReportNotFound(target);
   }
   const DWORD id = static_cast<DWORD>(process_id);
@@ -72,7 +68,7 @@ int KillProcess(const char* target) {
   }
   // The search released its handle before this open, so the process it found may have ended
   // and its id gone to another. Only a process that still bears the name is terminated.
-  if (by_name && !StillBearsName(process, target_name)) {
+  if (by_name && !StillBearsName(process, native_target)) {
     CloseHandle(process);
     return ReportNotFound(target);
   }

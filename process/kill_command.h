@@ -15,8 +15,9 @@ int ParseProcessId(const char* target);
 DWORD FindProcessByName(const NATIVECHAR* name);
 
 // Terminates the process that target names by id or, when its decimal value is 0, by name.
+// native_target is the same argument in the system's own text: names are compared in it.
 // Returns 0 when termination was requested and granted, -1 when the process cannot be opened,
 // -2 when no process bears the name, -3 when the system refused the termination.
-int KillProcess(const char* target);
+int KillProcess(const char* target, const NATIVECHAR* native_target);
 
 #endif

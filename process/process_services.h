@@ -30,9 +30,4 @@ typedef char NATIVECHAR;
 #define GetModuleBaseNameNative GetModuleBaseNameA
 #endif
 
-// Writes the system's own text of a command-line argument that the program was given as
-// 8-bit text into text (size units, zero-terminated): on Windows the UTF-16 text that the user
-// typed, on Linux the bytes themselves. FALSE when it does not fit.
-BOOL GetArgumentNativeText(const char* argument, NATIVECHAR* text, DWORD size);
-
 #endif

@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   ftruncate(g_output, 0);
   lseek(g_output, 0, SEEK_SET);  // shared with standard output: its next write starts here
-  const int result = DispatchCommand(argc, argv.data());
+  const int result = DispatchCommand(argc, argv.data(), argv.data());
   const std::string output = TakeOutput();
 
   if (output != expected.output || result != expected.result) {

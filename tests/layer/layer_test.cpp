@@ -321,10 +321,9 @@ TEST_F(Layer, EveryKillPathLeavesNoDescriptorBehind) {
   const std::vector<int> before = OpenDescriptors();
   int results[4] = {};
   Quietly([&] {
-    results[0] = KillProcess(std::to_string(by_id.pid).c_str());
-    results[1] = KillProcess(by_name.name.c_str());
-    results[2] = KillProcess(UniqueName("layerNobody").c_str());
-    results[3] = KillProcess("2147483644");
+    const std::string targets[4] = {std::to_string(by_id.pid), by_name.name,
+                                    UniqueName("layerNobody"), "2147483644"};
+    for (int i = 0; i < 4; ++i) results[i] = KillProcess(targets[i].c_str(), targets[i].c_str());
   });
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(results[0], 0);

@@ -74,14 +74,14 @@ TEST_F(Dispatch, UnknownCommandIsEchoedWithoutLineBreakAndReturnsZero) {
 
 TEST_F(Dispatch, DegenerateArgumentVectorsPrintUsage) {
   char* empty_vector[] = {nullptr};
-  CapturedRun run = RunCaptured([&] { return DispatchCommand(0, empty_vector); });
+  CapturedRun run = RunCaptured([&] { return DispatchWithNativeArguments(0, empty_vector); });
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(run.output, Banner() + USAGE);
 
   // A count that claims a target the vector does not hold.
   char program[] = "volmo", kill[] = "-k";
   char* short_vector[] = {program, kill, nullptr};
-  run = RunCaptured([&] { return DispatchCommand(3, short_vector); });
+  run = RunCaptured([&] { return DispatchWithNativeArguments(3, short_vector); });
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(run.output, USAGE);
   EXPECT_TRUE(FakeCalls().empty());
@@ -108,7 +108,7 @@ CapturedRun RunWithUnwritableOutput(std::vector<std::string> args, std::string* 
   for (std::string& arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
   testing::internal::CaptureStderr();
-  const int result = DispatchCommand(static_cast<int>(argv.size() - 1), argv.data());
+  const int result = DispatchWithNativeArguments(static_cast<int>(argv.size() - 1), argv.data());
   *errors = testing::internal::GetCapturedStderr();
   // Whatever the run left in the buffer goes nowhere; then the test's own output comes back.
   const int null_device = open(NULL_DEVICE, O_WRONLY);

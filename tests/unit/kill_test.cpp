@@ -7,7 +7,7 @@
 namespace {
 
 CapturedRun RunKill(const char* target) {
-  return RunCaptured([&] { return KillProcess(target); });
+  return RunCaptured([&] { return KillProcess(target, NativeText(target).c_str()); });
 }
 
 std::vector<DWORD> OpenAccessFor(DWORD id) {
