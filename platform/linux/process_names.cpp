@@ -5,43 +5,104 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/linux/process_handles.h"
+
+// openat2 and its resolve flags, for headers older than the kernels that have them: the call's
+// number is the same on every architecture.
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#else
+struct open_how {
+  uint64_t flags;
+  uint64_t mode;
+  uint64_t resolve;
+};
+#endif
+#ifndef SYS_openat2
+#define SYS_openat2 437
+#endif
+#ifndef RESOLVE_NO_MAGICLINKS
+#define RESOLVE_NO_MAGICLINKS 0x02
+#endif
+#ifndef RESOLVE_IN_ROOT
+#define RESOLVE_IN_ROOT 0x10
+#endif
+#ifndef RESOLVE_CACHED
+#define RESOLVE_CACHED 0x20
+#endif
 
 namespace {
 
 const char DELETED_MARK[] = " (deleted)";
 const size_t DELETED_MARK_LENGTH = sizeof(DELETED_MARK) - 1;
 
+// Opens path, absolute as the kernel spells it, under the directory `root` as under "/", for
+// its attributes only, and from the kernel's caches alone: it never waits on a file system.
+// -1 with EAGAIN when the caches cannot answer at once, or with ENOSYS, EINVAL or EPERM where
+// the kernel lacks such a lookup or a filter refuses it.
+int OpenCachedUnderRoot(int root, const char* path) {
+  struct open_how how;
+  std::memset(&how, 0, sizeof(how));
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_CACHED | RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(syscall(SYS_openat2, root, path, &how, sizeof(how)));
+}
+
+// True when path (length bytes), looked up under the root of the process at `at`, names the
+// running file, and the kernel could tell so at once.
+bool PathNamesRunningFile(const ProcEntry& at, const char* path, size_t length,
+                          const struct statx& running) {
+  char root_path[48];
+  char terminated[PATH_MAX];
+  if (length >= sizeof(terminated) || !ProcEntryPath(at, "root", root_path, sizeof(root_path))) {
+    return false;
+  }
+  std::memcpy(terminated, path, length);
+  terminated[length] = '\0';
+  const int root = openat(at.dir, root_path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return false;
+  const int file = OpenCachedUnderRoot(root, terminated);
+  close(root);
+  if (file < 0) return false;
+  struct statx named;
+  const bool same = statx(file, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named) == 0 &&
+                    named.stx_dev_major == running.stx_dev_major &&
+                    named.stx_dev_minor == running.stx_dev_minor &&
+                    named.stx_ino == running.stx_ino;
+  close(file);
+  return same;
+}
+
 // The kernel adds " (deleted)" to the link of an executable whose name was removed or replaced
 // on disk, and the process keeps its name. A file that is really named so keeps all of it: the
 // mark is the kernel's when the running file has no name left, or when the path as read names
 // some other file or none. The path is looked up under the process's own root (the /proc link
-// to it), so a file in a container's mount namespace is found there. The calls ask for no
-// fresh attributes, so that a stalled network file system cannot hold a listing up.
+// to it), so a file in a container's mount namespace is found there.
+// Nothing here waits on a file system, for the process's owner may have covered the path with
+// one that never answers (a FUSE mount of their own): attributes are taken as the kernel holds
+// them, and the path is looked up in the kernel's caches alone. Where they cannot answer at once
+// (a name not cached or due for a fresh check, a kernel without such a lookup, a filter that
+// refuses it), the mark is taken as the kernel's. A running file's own name and the directories
+// above it stay cached while it runs, so on local file systems the answer is exact.
 bool EndsInDeletedMark(const ProcEntry& at, const char* link_path, const char* target,
                        size_t length) {
   if (length <= DELETED_MARK_LENGTH ||
       std::memcmp(target + length - DELETED_MARK_LENGTH, DELETED_MARK, DELETED_MARK_LENGTH) != 0) {
     return false;
   }
-  const unsigned attributes = STATX_NLINK | STATX_INO;
   struct statx running;
-  if (statx(at.dir, link_path, AT_STATX_DONT_SYNC, attributes, &running) != 0) return true;
-  if (running.stx_nlink == 0) return true;
-  char path[PATH_MAX + 48];
-  const int written =
-      std::snprintf(path, sizeof(path), "%sroot%.*s", at.prefix, static_cast<int>(length), target);
-  if (written < 0 || static_cast<size_t>(written) >= sizeof(path)) return true;
-  struct statx named;
-  return statx(at.dir, path, AT_STATX_DONT_SYNC, attributes, &named) != 0 ||
-         named.stx_dev_major != running.stx_dev_major ||
-         named.stx_dev_minor != running.stx_dev_minor || named.stx_ino != running.stx_ino;
+  if (statx(at.dir, link_path, AT_STATX_DONT_SYNC, STATX_NLINK | STATX_INO, &running) != 0) {
+    return true;
+  }
+  return running.stx_nlink == 0 || !PathNamesRunningFile(at, target, length, running);
 }
 
 // Reads the executable link of the process or thread at `at` into the handle: 0, or the errno

@@ -1,8 +1,12 @@
 // End-to-end tests on Linux outside the common case: pid namespaces that do not own the /proc
 // they see, the init of Volmo's own namespace, processes whose main thread has exited, whose
-// executable path is longer than the kernel can give or really ends in " (deleted)", and names
-// that hold control bytes. Every process killed here is one that the test started.
+// executable path is longer than the kernel can give or really ends in " (deleted)" (also under
+// a file system that never answers), and names that hold control bytes. Every process killed here
+// is one that the test started.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +19,10 @@
 
 #include "tests/e2e/end_to_end.h"
 #include "tests/e2e/process_runner.h"
+
+#ifndef VOLMO_STALLED_FUSE
+#define VOLMO_STALLED_FUSE ""
+#endif
 
 namespace {
 
@@ -86,6 +94,89 @@ TEST_F(OddProcesses, FileReallyNamedDeletedKeepsItsWholeName) {
        victims_->program(), directory, name},
       name);
   ExpectListedThenKilledByName(mounted, name);
+}
+
+// The id of the process that holds the stalled file system mounted over directory in the mount
+// namespace of process id (its source names it, see stalled_fuse.cpp), once it is there; 0 when
+// it does not come.
+pid_t StalledMountHolder(const std::string& id, const std::string& directory) {
+  for (int tries = 0; tries < 6000; ++tries, usleep(10000)) {
+    std::ifstream mounts("/proc/" + id + "/mountinfo");
+    std::string line;
+    while (std::getline(mounts, line)) {
+      std::istringstream fields(line);
+      std::string field, mount_point, type, source;
+      for (int i = 0; i < 5; ++i) fields >> mount_point;
+      while (fields >> field && field != "-") {
+      }
+      fields >> type >> source;
+      if (mount_point == directory && type == "fuse" && source.rfind("stalled-", 0) == 0) {
+        return static_cast<pid_t>(std::stoi(source.substr(8)));
+      }
+    }
+  }
+  return 0;
+}
+
+// Ends the holder of a stalled file system, if it has not ended with its parent already: the
+// kernel then aborts the connection, and nothing stays waiting on it.
+struct StalledMountCleanup {
+  int holder = -1;  // a pidfd, so that a reused id is never signalled
+  ~StalledMountCleanup() {
+    if (holder < 0) return;
+    syscall(SYS_pidfd_send_signal, holder, SIGKILL, nullptr, 0);
+    close(holder);
+  }
+};
+
+// A user whose program is really named "... (deleted)" covers its directory with a file system
+// that never answers (a FUSE mount in a mount namespace of their own, which unprivileged user
+// namespaces allow): a lookup of the program's path under that process's root would wait for
+// ever. Volmo, in the first mount namespace, lists that process, passes over it on the way to a
+// later one, and kills it by id, without waiting; the kernel's caches cannot say whether the
+// mark is the kernel's, so it is taken to be.
+TEST_F(OddProcesses, FileSystemThatNeverAnswersHoldsNothingUp) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here";
+  const std::string stem = UniqueName("stalled");
+  const std::string name = stem + " (deleted)";
+  const std::string directory = dir_ + "/covered";
+  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  ASSERT_EQ(link(victims_->program().c_str(), (directory + "/" + name).c_str()), 0);
+  Victim hostile = victims_->StartCommand(
+      {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+       "\"$0\" \"$1\" & exec \"$1/$2\" 240", VOLMO_STALLED_FUSE, directory, name},
+      name);
+  StalledMountCleanup cleanup;
+  const pid_t holder = StalledMountHolder(hostile.id, directory);
+  ASSERT_NE(holder, 0) << "the file system was not mounted";
+  cleanup.holder = static_cast<int>(syscall(SYS_pidfd_open, holder, 0));
+  Victim later = StartVictim(UniqueName("afterStalled"));
+
+  // A hang shows as the run's timeout, which kills Volmo: its wait ends on a fatal signal.
+  auto volmo = [this](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = runner_;
+    argv.push_back(exe_);
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult run = RunProgram(argv, 30);
+    EXPECT_FALSE(run.timed_out) << "waited on the stalled file system: " << args[0];
+    return run;
+  };
+  RunResult listing = volmo({"-l"});
+  EXPECT_EQ(listing.exit_status, 0);
+  EXPECT_NE(listing.out.find("\n" + hostile.id + "\t" + stem + "\n"), std::string::npos);
+  EXPECT_NE(listing.out.find("\n" + later.id + "\t" + later.name + "\n"), std::string::npos);
+
+  RunResult by_name = volmo({"-k", later.name});
+  EXPECT_EQ(by_name.exit_status, 0);
+  EXPECT_EQ(by_name.out, "Terminating Process - " + later.id + " : " + later.name + "\n");
+  ExpectKilled(*victims_, later);
+  EXPECT_TRUE(victims_->IsRunning(hostile));
+
+  RunResult by_id = volmo({"-k", hostile.id});
+  EXPECT_EQ(by_id.exit_status, 0);
+  EXPECT_EQ(by_id.out, "Terminating Process - " + hostile.id + " : " + stem + "\n");
+  ExpectKilled(*victims_, hostile);
 }
 
 // A process that has ended but is not yet reaped (a zombie) opens, as on Windows an exited

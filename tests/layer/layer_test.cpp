@@ -2,15 +2,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -172,6 +178,55 @@ TEST_F(Layer, RemovedOrReplacedExecutableKeepsItsOwnName) {
     ASSERT_EQ(unlink(path.c_str()), 0);
     if (c.replace) CopyExecutable(VOLMO_VICTIM_PATH, path);
     EXPECT_EQ(NameOf(child.pid), child.name) << c.replace;
+  }
+}
+
+// The name of process id as a child of ours gives it, where every openat2 fails with error (0:
+// where it answers as the kernel does).
+std::string NameWhereOpenat2Fails(DWORD id, int error) {
+  int out[2];
+  if (pipe(out) != 0) return "(no pipe)";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    if (error != 0 && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)) {
+      _exit(1);
+    }
+    const std::string name = NameOf(id);
+    _exit(write(out[1], name.data(), name.size()) == static_cast<ssize_t>(name.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string name;
+  char buffer[MAX_PATH];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof(buffer))) > 0;) {
+    name.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? name : "(child failed)";
+}
+
+// Where the kernel cannot look a path up from its caches alone (no openat2 before Linux 5.6, no
+// cached lookup before 5.12, or a filter that refuses the call), the " (deleted)" of a file
+// really named so is taken as the kernel's mark rather than the path looked up the slow way.
+TEST_F(Layer, DeletedMarkIsTheKernelsWhereNoCachedLookupAnswers) {
+  Victim child = victims_->Start(UniqueName("layerMark") + " (deleted)");
+  const std::string stem = child.name.substr(0, child.name.size() - std::strlen(" (deleted)"));
+  struct Case {
+    int error;
+    std::string name;
+  } cases[] = {{0, child.name}, {ENOSYS, stem}, {EINVAL, stem}, {EPERM, stem}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameWhereOpenat2Fails(child.pid, c.error), c.name) << std::strerror(c.error);
   }
 }
 
