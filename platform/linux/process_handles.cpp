@@ -29,6 +29,8 @@ ProcessHandle* TakeFreeSlot() {
   return nullptr;
 }
 
+}  // namespace
+
 // Volmo's own id as /proc numbers it, 0 when /proc does not show Volmo at all.
 DWORD ReadOwnProcId() {
   char link[16];
@@ -37,8 +39,6 @@ DWORD ReadOwnProcId() {
   link[length] = '\0';
   return static_cast<DWORD>(std::strtoul(link, nullptr, 10));
 }
-
-}  // namespace
 
 HMODULE const EXECUTABLE_MODULE = reinterpret_cast<HMODULE>(&g_handles);
 

@@ -32,6 +32,9 @@ struct ProcessHandle {
 // The handle behind a HANDLE that OpenProcess gave out and that is still open, or nullptr.
 ProcessHandle* HandleFromUser(HANDLE handle);
 
+// Volmo's own id as /proc numbers it, read afresh; 0 when /proc does not show Volmo at all.
+DWORD ReadOwnProcId();
+
 // The one token that EnumProcessModules hands out: the process's executable.
 extern HMODULE const EXECUTABLE_MODULE;
 

@@ -211,17 +211,14 @@ int ReadNamespaceIds(int dir, const char* path, long* ids) {
 }
 
 // Whether the /proc we read is our own pid namespace's, so that its ids are the ones kill(2)
-// and pidfd_open take: /proc/self names the id getpid() gives, and, where the kernel tells
-// (NSpid, since Linux 4.1), our namespace lies no deeper than /proc's, so that the two numbers
-// cannot match by chance.
+// and pidfd_open take. Our status there gives our id in each namespace from /proc's down to
+// our own: one id, and the one getpid() gives. A kernel older than that line (Linux 4.1) has
+// /proc/self name the id getpid() gives.
 bool ProcIsOwnNamespace() {
-  static int own = -1;
-  if (own < 0) {
-    long ids[MAX_NAMESPACE_DEPTH];
-    own = GetCurrentProcessId() == static_cast<DWORD>(getpid()) &&
-          ReadNamespaceIds(AT_FDCWD, "/proc/self/status", ids) <= 1;
-  }
-  return own == 1;
+  long ids[MAX_NAMESPACE_DEPTH];
+  const int depth = ReadNamespaceIds(AT_FDCWD, "/proc/self/status", ids);
+  if (depth > 0) return depth == 1 && ids[0] == getpid();
+  return depth == 0 && ReadOwnProcId() == static_cast<DWORD>(getpid());
 }
 
 // Whether the pinned process is the init of Volmo's own pid namespace, from which the kernel
