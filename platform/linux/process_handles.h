@@ -1,6 +1,7 @@
 // The handles of our Linux process services, shared by the files that make up the layer:
-// process_handles.cpp opens, checks and releases them, process_names.cpp names the process
-// behind one, and proc_scan.cpp enumerates the ids they are opened by.
+// process_handles.cpp opens and releases them, process_signals.cpp decides and uses their
+// terminate rights, process_names.cpp names the process behind one, and proc_scan.cpp
+// enumerates the ids they are opened by.
 #ifndef VOLMO_PLATFORM_LINUX_PROCESS_HANDLES_H
 #define VOLMO_PLATFORM_LINUX_PROCESS_HANDLES_H
 
@@ -11,9 +12,18 @@
 struct ProcessHandle {
   bool in_use;
   DWORD access;
+  DWORD process_id;  // as /proc numbers it
   // A descriptor of the process's /proc directory, -1 unless the handle carries terminate
   // rights. It pins that very process, and everything read for the handle is read through it.
   int proc_dir;
+  // Where /proc hides the process (hidepid), a terminate-only handle pins it by a pidfd instead,
+  // and has no proc_dir; -1 otherwise.
+  int pidfd;
+  // Where the kernel gives us no pidfd signals (too old, or a filter refuses them), the signal
+  // goes by kill(2) to the id, once the process's start time, read through proc_dir at the open
+  // (start_time), is read again unchanged.
+  bool signal_by_id;
+  unsigned long long start_time;
   bool ended;                 // the process had ended (a zombie) when it was opened
   int executable_length;      // -1 when the process has no executable name to give
   char executable[PATH_MAX];  // target of the executable link, not zero-terminated
@@ -21,6 +31,9 @@ struct ProcessHandle {
 
 // The handle behind a HANDLE that OpenProcess gave out and that is still open, or nullptr.
 ProcessHandle* HandleFromUser(HANDLE handle);
+
+// Volmo's own id as /proc numbers it, read afresh; 0 when /proc does not show Volmo at all.
+DWORD ReadOwnProcId();
 
 // The one token that EnumProcessModules hands out: the process's executable.
 extern HMODULE const EXECUTABLE_MODULE;

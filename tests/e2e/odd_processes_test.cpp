@@ -23,6 +23,9 @@
 #ifndef VOLMO_STALLED_FUSE
 #define VOLMO_STALLED_FUSE ""
 #endif
+#ifndef VOLMO_SECCOMP_RUN
+#define VOLMO_SECCOMP_RUN ""
+#endif
 
 namespace {
 
@@ -248,10 +251,12 @@ class PidNamespace : public OddProcesses {
   }
 
   // Runs Volmo (or program) with args inside a new pid namespace that keeps the outer /proc,
-  // beside the victim and a bystander that has the victim's /proc id as its id inside.
+  // beside the victim and a bystander that has the victim's /proc id as its id inside; behind
+  // the command prefix given, if any.
   std::map<std::string, std::string> VolmoInNamespace(const std::vector<std::string>& args,
                                                       const std::string& victim_name,
-                                                      const std::string& program = "") {
+                                                      const std::string& program = "",
+                                                      const std::vector<std::string>& prefix = {}) {
     std::vector<std::string> argv = {"unshare",
                                      "--pid",
                                      "--fork",
@@ -263,6 +268,7 @@ class PidNamespace : public OddProcesses {
     // The leak checker of a sanitizer build looks itself up in /proc by its own namespace's
     // id, which this /proc does not show: it stays off here, where the /proc is not Volmo's.
     argv.insert(argv.end(), {"env", "ASAN_OPTIONS=detect_leaks=0"});
+    argv.insert(argv.end(), prefix.begin(), prefix.end());
     argv.insert(argv.end(), runner_.begin(), runner_.end());
     argv.push_back(program.empty() ? exe_ : program);
     argv.insert(argv.end(), args.begin(), args.end());
@@ -285,6 +291,22 @@ TEST_F(PidNamespace, KillEndsTheProcessThatProcShowsNotItsNamesakeInside) {
               "Terminating Process - " + reports["victim-id"] + " : " + name + "\n");
     EXPECT_EQ(reports["victim-state"], "ended");
     EXPECT_EQ(reports["bystander-state"], "running");
+  }
+}
+
+// Without pidfd signals, an id from a /proc that is not Volmo's own namespace's would mean
+// another process to kill(2): Volmo kills nobody and says so.
+TEST_F(PidNamespace, WithoutPidfdSignalsKillsNobodyThere) {
+  for (const char* filter : {"enosys", "eperm", "trap"}) {
+    for (bool by_name : {true, false}) {
+      const std::string name = UniqueName("nsVictim");
+      std::map<std::string, std::string> reports = VolmoInNamespace(
+          {"-k", by_name ? name : "@VICTIM"}, name, "", {VOLMO_SECCOMP_RUN, filter});
+      EXPECT_EQ(reports["status"], "255") << filter << " by name: " << by_name;
+      EXPECT_EQ(reports["out"], "Error: Opening process: " + reports["victim-id"] + "\n");
+      EXPECT_EQ(reports["victim-state"], "running");
+      EXPECT_EQ(reports["bystander-state"], "running");
+    }
   }
 }
 

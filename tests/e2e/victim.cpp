@@ -1,8 +1,8 @@
 // A process for the tests to list and kill. It says "ready ID" (its own process id) once it is
 // set up, then sleeps and ends by itself, so that a failed test never leaves it behind for long.
-//   victim [seconds] [nondumpable | mainexit]
+//   victim [seconds] [nondumpable] [mainexit]
 // nondumpable: Linux only; its memory, and so its name, is closed to other users.
-// mainexit: Linux only; its main thread exits and a second thread sleeps on.
+// mainexit: Linux only; its main thread exits and a second thread sleeps on. Both may be given.
 // access=MASK: Windows only; the process grants everyone only the rights in MASK (for instance
 // 0x100001, synchronize and terminate), through an access list of its own.
 #include <cstdio>
@@ -50,6 +50,13 @@ static bool RestrictOwnAccess(const char* mode) {
   return result == ERROR_SUCCESS;
 }
 #else
+static bool HasMode(int argc, char* argv[], const char* mode) {
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], mode) == 0) return true;
+  }
+  return false;
+}
+
 // The second thread of "mainexit": says ready once the main thread is gone, which shows in
 // the process's executable link going away with it.
 static void* WaitForMainThreadThenSleep(void*) {
@@ -64,16 +71,15 @@ static void* WaitForMainThreadThenSleep(void*) {
 int main(int argc, char* argv[]) {
   g_seconds = argc > 1 ? std::atoi(argv[1]) : 120;
   if (g_seconds <= 0 || g_seconds > 600) g_seconds = 120;
-  const char* mode = argc > 2 ? argv[2] : "";
 #ifdef _WIN32
-  if (!RestrictOwnAccess(mode)) return 1;
+  if (!RestrictOwnAccess(argc > 2 ? argv[2] : "")) return 1;
   SayReady(GetCurrentProcessId());
   Sleep(static_cast<DWORD>(g_seconds) * 1000);
 #else
   // End with the test that started us.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (std::strcmp(mode, "nondumpable") == 0) prctl(PR_SET_DUMPABLE, 0);
-  if (std::strcmp(mode, "mainexit") == 0) {
+  if (HasMode(argc, argv, "nondumpable")) prctl(PR_SET_DUMPABLE, 0);
+  if (HasMode(argc, argv, "mainexit")) {
     pthread_t sleeper;
     if (pthread_create(&sleeper, nullptr, WaitForMainThreadThenSleep, nullptr) != 0) return 1;
     pthread_exit(nullptr);

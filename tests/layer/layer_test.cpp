@@ -25,6 +25,7 @@
 #include "process/kill_command.h"
 #include "process/process_list.h"
 #include "process/process_services.h"
+#include "tests/e2e/pidfd_filter.h"
 #include "tests/e2e/process_runner.h"
 
 namespace {
@@ -283,6 +284,87 @@ TEST_F(Layer, TerminationNeverReachesALaterProcessWithTheSameId) {
   }
   CloseHandle(process);
   if (!reused) GTEST_SKIP() << "the kernel would not hand out the id again here";
+}
+
+// A child of the caller's that waits to be killed, and ends by itself if it is not.
+pid_t StartSleeper() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    alarm(120);
+    pause();
+    _exit(0);
+  }
+  return pid;
+}
+
+// How a child ended: the signal that ended it, or 0.
+int EndingSignal(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// Run in a child whose pidfd signals a filter has taken away: a handle kills its process by
+// id, and never a later process with the same id. Returns 0, or what went wrong.
+int KillByIdReachesThePinnedProcessOnly() {
+  if (!FilterPidfdCalls("enosys")) return 1;
+  pid_t live = StartSleeper();
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(live));
+  if (process == nullptr) return 2;
+  const bool terminated = TerminateProcess(process, 0xFFFFFFFF);
+  CloseHandle(process);
+  if (!terminated || EndingSignal(live) != SIGKILL) return 3;
+
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    pid_t pinned = StartSleeper();
+    process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pinned));
+    if (process == nullptr) return 2;
+    kill(pinned, SIGKILL);
+    waitpid(pinned, nullptr, 0);
+    pid_t newcomer = ArrangeNextPid(pinned) ? StartSleeper() : -1;
+    const bool reused = (newcomer == pinned);
+    const bool refused = reused && !TerminateProcess(process, 0xFFFFFFFF);
+    CloseHandle(process);
+    // Had the handle's signal reached the newcomer, it would end by that SIGKILL, not by this.
+    if (newcomer > 0) kill(newcomer, SIGTERM);
+    const int ending = newcomer > 0 ? EndingSignal(newcomer) : 0;
+    if (reused) return !refused ? 4 : ending != SIGTERM ? 5 : 0;
+  }
+  return 77;
+}
+
+TEST_F(Layer, WithoutPidfdSignalsTerminationReachesThePinnedProcessOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "arranging an id's reuse needs root";
+  pid_t tester = fork();
+  if (tester == 0) _exit(KillByIdReachesThePinnedProcessOnly());
+  int status = 0;
+  ASSERT_EQ(waitpid(tester, &status, 0), tester);
+  ASSERT_TRUE(WIFEXITED(status));
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      break;
+    case 1:
+      FAIL() << "the kernel would not take the filter";
+      break;
+    case 2:
+      FAIL() << "a live process was not opened for termination";
+      break;
+    case 3:
+      FAIL() << "a live process was not terminated";
+      break;
+    case 4:
+      FAIL() << "termination was reported for a process that had ended";
+      break;
+    case 5:
+      FAIL() << "the process that took the id was killed";
+      break;
+    case 77:
+      GTEST_SKIP() << "the kernel would not hand out the id again here";
+      break;
+    default:
+      FAIL() << "the tester ended with " << WEXITSTATUS(status);
+  }
 }
 
 TEST_F(Layer, ProcessThatEndsBetweenOpenAndTerminationIsNeverAWrongKill) {

@@ -1,0 +1,298 @@
+// The terminate right of our Linux layer, and the signal that carries it out.
+//
+// Terminate is granted when the caller may signal the process and the signal would take
+// effect: the process is no kernel thread, no single thread of a process and not the init of
+// our own pid namespace, and signal 0 reaches it. The signal goes by pidfd_send_signal through
+// the descriptor that pins the process, so it reaches that very process even if its id has
+// been reused since, whatever pid namespace Volmo runs in.
+//
+// Where the kernel gives us no pidfd signals (before Linux 5.1, or a seccomp filter that
+// refuses or traps the call), the signal goes by kill(2) to the id instead, but only when the
+// /proc we read is our own pid namespace's, so that the id means the same to the kernel; and
+// only once the pinned process's start time, read again right before, is unchanged.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/process_signals.h"
+
+#ifndef SYS_pidfd_send_signal
+#define SYS_pidfd_send_signal 424
+#endif
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+
+namespace {
+
+// The kernel's task flag for kernel threads, the ninth field of /proc/ID/stat.
+const unsigned long KERNEL_THREAD_FLAG = 0x00200000;
+
+volatile sig_atomic_t g_call_trapped = 0;
+
+void NoteTrappedCall(int /*signal_number*/) { g_call_trapped = 1; }
+
+// Makes a pidfd system call. A seccomp filter may trap it with SIGSYS, whose default action
+// would end Volmo: for the call alone, SIGSYS is caught (and unblocked, as the kernel would
+// otherwise end the process all the same), and a trapped call fails with ENOSYS.
+long PidfdCall(long number, long first, long second) {
+  struct sigaction catcher;
+  std::memset(&catcher, 0, sizeof(catcher));
+  catcher.sa_handler = NoteTrappedCall;
+  sigemptyset(&catcher.sa_mask);
+  struct sigaction previous;
+  if (sigaction(SIGSYS, &catcher, &previous) != 0) return -1;
+  sigset_t trap_signal, previous_mask;
+  sigemptyset(&trap_signal);
+  sigaddset(&trap_signal, SIGSYS);
+  sigprocmask(SIG_UNBLOCK, &trap_signal, &previous_mask);
+  g_call_trapped = 0;
+  long result = syscall(number, first, second, nullptr, 0u);
+  int error = errno;
+  if (g_call_trapped) {
+    result = -1;
+    error = ENOSYS;
+  }
+  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+  sigaction(SIGSYS, &previous, nullptr);
+  errno = error;
+  return result;
+}
+
+// pidfd_send_signal takes a pidfd or a descriptor of a /proc/ID directory. On failure, errno
+// says why.
+bool SendSignal(int pin, int signal_number) {
+  return PidfdCall(SYS_pidfd_send_signal, pin, signal_number) == 0;
+}
+
+// Reads a small /proc file relative to dir into text, zero-terminated; false when it cannot.
+bool ReadSmallFile(int dir, const char* path, char* text, size_t size) {
+  int fd = openat(dir, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t length = read(fd, text, size - 1);
+  close(fd);
+  if (length <= 0) return false;
+  text[length] = '\0';
+  return true;
+}
+
+// Field `number` (3 or more) of a /proc stat text, or nullptr. The command name, the second
+// field, may hold any byte, ")" included: the fields after it start after the last ")".
+const char* StatField(const char* stat, int number) {
+  const char* field = std::strrchr(stat, ')');
+  if (field == nullptr || field[1] != ' ') return nullptr;
+  field += 2;
+  for (int at = 3; at < number; ++at) {
+    field = std::strchr(field, ' ');
+    if (field == nullptr) return nullptr;
+    ++field;
+  }
+  return field;
+}
+
+enum SignalTarget {
+  TARGET_GONE,
+  TARGET_KERNEL_THREAD,
+  TARGET_THREAD,
+  TARGET_ENDED,
+  TARGET_PROCESS
+};
+
+// What the pinned /proc entry is, from its stat: a kernel thread (which ignores every signal),
+// one thread of a process (/proc answers to thread ids too, though it does not list them), a
+// process that has ended but is not yet reaped (a zombie), or a process.
+SignalTarget ReadSignalTarget(int proc_dir) {
+  char stat[1024];
+  if (!ReadSmallFile(proc_dir, "stat", stat, sizeof(stat))) return TARGET_GONE;
+  const char* state = StatField(stat, 3);
+  const char* flags = StatField(stat, 9);
+  const char* threads = StatField(stat, 20);
+  // The 38th field, the signal sent to the parent at exit, is -1 for every thread but the first.
+  const char* exit_signal = StatField(stat, 38);
+  if (state == nullptr || flags == nullptr || threads == nullptr || exit_signal == nullptr) {
+    return TARGET_GONE;
+  }
+  if (std::strtoul(flags, nullptr, 10) & KERNEL_THREAD_FLAG) return TARGET_KERNEL_THREAD;
+  if (std::strtol(exit_signal, nullptr, 10) == -1) return TARGET_THREAD;
+  // A zombie's first thread is its last. A process whose first thread has exited while others
+  // run on shows the same state, with more threads.
+  if ((*state == 'Z' || *state == 'X') && std::strtol(threads, nullptr, 10) <= 1) {
+    return TARGET_ENDED;
+  }
+  return TARGET_PROCESS;
+}
+
+// The process's start time, the 22nd field of its stat, read through the pinned directory:
+// false once the process is gone.
+bool ReadStartTime(int proc_dir, unsigned long long* start_time) {
+  char stat[1024];
+  if (!ReadSmallFile(proc_dir, "stat", stat, sizeof(stat))) return false;
+  const char* field = StatField(stat, 22);
+  if (field == nullptr) return false;
+  char* end = nullptr;
+  *start_time = std::strtoull(field, &end, 10);
+  return end != field;
+}
+
+// No status file is this long: a process in all 65,536 supplementary groups the kernel allows
+// has a Groups line of some 720 kB.
+const size_t MAX_STATUS_BYTES = 16 << 20;
+
+enum StatusLineResult { STATUS_MISSING, LINE_MISSING, LINE_FOUND };
+
+// Finds the line of a /proc status file (path, relative to dir) that starts with key and
+// copies the rest of it, zero-terminated, into value. The file is read up to that line however
+// long the lines before it are (a process in thousands of supplementary groups has a long
+// Groups line). LINE_MISSING when the file holds no such line, cannot be read to its end or the
+// line does not fit; STATUS_MISSING when there is no file to open.
+StatusLineResult ReadStatusLine(int dir, const char* path, const char* key, char* value,
+                                size_t size) {
+  int fd = openat(dir, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return STATUS_MISSING;
+  const size_t key_length = std::strlen(key);
+  size_t matched = 0;     // bytes of the key that the current line starts with
+  bool skipping = false;  // the current line is not the one
+  size_t copied = 0;      // bytes of the value, once the key has matched
+  bool done = false, found = false;
+  char chunk[4096];
+  for (size_t total = 0; !done && total < MAX_STATUS_BYTES;) {
+    const ssize_t length = read(fd, chunk, sizeof(chunk));
+    if (length <= 0) {
+      found = (length == 0 && matched == key_length);  // a last line without its line end
+      break;
+    }
+    total += static_cast<size_t>(length);
+    for (ssize_t i = 0; i < length && !done; ++i) {
+      const char c = chunk[i];
+      if (matched == key_length) {
+        done = (c == '\n' || copied + 1 >= size);
+        found = (c == '\n');
+        if (!done) value[copied++] = c;
+      } else if (c == '\n') {
+        matched = 0;
+        skipping = false;
+      } else if (!skipping && c == key[matched]) {
+        ++matched;
+      } else {
+        skipping = true;
+      }
+    }
+  }
+  close(fd);
+  if (!found) return LINE_MISSING;
+  value[copied] = '\0';
+  return LINE_FOUND;
+}
+
+// The kernel nests pid namespaces at most 32 deep.
+const int MAX_NAMESPACE_DEPTH = 40;
+
+// The ids of a process in each pid namespace from the one that /proc belongs to down to its
+// own, from the NSpid line of its status (path, relative to dir): how many; 0 when the status
+// holds none that can be read, -1 when there is no status file.
+int ReadNamespaceIds(int dir, const char* path, long* ids) {
+  char line[16 * MAX_NAMESPACE_DEPTH];
+  const StatusLineResult result = ReadStatusLine(dir, path, "NSpid:", line, sizeof(line));
+  if (result != LINE_FOUND) return result == STATUS_MISSING ? -1 : 0;
+  int count = 0;
+  const char* field = line;
+  for (char* end = nullptr; count < MAX_NAMESPACE_DEPTH; field = end) {
+    const long id = std::strtol(field, &end, 10);
+    if (end == field) break;
+    ids[count++] = id;
+  }
+  return count;
+}
+
+// Whether the /proc we read is our own pid namespace's, so that its ids are the ones kill(2)
+// and pidfd_open take. Our status there gives our id in each namespace from /proc's down to
+// our own: one id, and the one getpid() gives. A kernel older than that line (Linux 4.1) has
+// /proc/self name the id getpid() gives.
+bool ProcIsOwnNamespace() {
+  long ids[MAX_NAMESPACE_DEPTH];
+  const int depth = ReadNamespaceIds(AT_FDCWD, "/proc/self/status", ids);
+  if (depth > 0) return depth == 1 && ids[0] == getpid();
+  return depth == 0 && ReadOwnProcId() == static_cast<DWORD>(getpid());
+}
+
+// Whether the pinned process is the init of Volmo's own pid namespace, from which the kernel
+// drops SIGKILL sent from inside: it is 1 in its own namespace, and that namespace lies no
+// deeper than Volmo's. An init deeper down is a container's, which a signal from here reaches;
+// a namespace as deep as Volmo's or shallower that is not its own is out of its reach anyway.
+// When a status that is there says nothing of the namespaces, the process may be that init.
+bool IsOwnNamespaceInit(const ProcessHandle& handle) {
+  long ids[MAX_NAMESPACE_DEPTH];
+  const int depth = ReadNamespaceIds(handle.proc_dir, "status", ids);
+  if (depth > 0 && ids[depth - 1] != 1) return false;
+  long own_ids[MAX_NAMESPACE_DEPTH];
+  const int own_depth = ReadNamespaceIds(AT_FDCWD, "/proc/self/status", own_ids);
+  // A kernel older than NSpid (Linux 4.1) writes it for no process: with our own /proc, the
+  // init of our namespace is its id 1.
+  if (depth == 0 && own_depth == 0) return !ProcIsOwnNamespace() || handle.process_id == 1;
+  if (depth <= 0) return true;
+  // When /proc does not show Volmo, it shows no init of Volmo's namespace either.
+  if (own_depth < 0) return false;
+  return own_depth == 0 || depth <= own_depth;
+}
+
+// After signal 0 through the pin failed with error: where that means only that the kernel
+// gives us no pidfd signals, not that the process refuses ours, decides the right by kill(2).
+// EPERM comes from a filter when kill(2) is allowed what pidfd_send_signal was not.
+bool GrantTerminateById(ProcessHandle* handle, int error) {
+  if (error != ENOSYS && error != EPERM) return false;
+  if (!ProcIsOwnNamespace()) return false;
+  if (kill(static_cast<pid_t>(handle->process_id), 0) != 0) return false;
+  // Read after the check: while the pinned process can still be read, the id is still its own.
+  if (!ReadStartTime(handle->proc_dir, &handle->start_time)) return false;
+  handle->signal_by_id = true;
+  return true;
+}
+
+}  // namespace
+
+bool GrantTerminate(ProcessHandle* handle) {
+  const SignalTarget target = ReadSignalTarget(handle->proc_dir);
+  if (target != TARGET_PROCESS && target != TARGET_ENDED) return false;
+  if (target == TARGET_PROCESS && IsOwnNamespaceInit(*handle)) return false;
+  // A process that has ended opens, as on Windows an exited process does while someone holds
+  // it, but its termination fails: handle->ended says so.
+  handle->ended = (target == TARGET_ENDED);
+  // Signal 0 checks the right to signal and that the pinned process is not yet reaped. The
+  // kernel also refuses it for a process outside our pid namespace and those below it.
+  if (SendSignal(handle->proc_dir, 0)) return true;
+  return GrantTerminateById(handle, errno);
+}
+
+bool GrantTerminateUnseen(ProcessHandle* handle) {
+  // With our own /proc, id 1 is the init of our own namespace.
+  if (handle->process_id == 1 || !ProcIsOwnNamespace()) return false;
+  // pidfd_open refuses a thread that leads no process (EINVAL) and an id that names none.
+  const int pidfd = static_cast<int>(PidfdCall(SYS_pidfd_open, handle->process_id, 0));
+  if (pidfd < 0) return false;
+  // A pidfd polls readable once its process has ended.
+  struct pollfd ended = {pidfd, POLLIN, 0};
+  if (poll(&ended, 1, 0) != 0 || !SendSignal(pidfd, 0)) {
+    close(pidfd);
+    return false;
+  }
+  handle->pidfd = pidfd;
+  return true;
+}
+
+bool SendTermination(const ProcessHandle& handle) {
+  if (handle.pidfd >= 0) return SendSignal(handle.pidfd, SIGKILL);
+  if (!handle.signal_by_id) return SendSignal(handle.proc_dir, SIGKILL);
+  // Between this check and the signal, the process could still end and its id go to another:
+  // the window that every killer without pidfds has.
+  unsigned long long start_time = 0;
+  if (!ReadStartTime(handle.proc_dir, &start_time) || start_time != handle.start_time) {
+    return false;
+  }
+  return kill(static_cast<pid_t>(handle.process_id), SIGKILL) == 0;
+}
