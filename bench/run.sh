@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Volmo's benchmark: listing and kill by name beside the usual tools and the system-call floor,
-# with N uniquely named sleeping decoys running. Not part of the test suite.
+# Volmo's benchmark: listing and kill by name beside the system-call floor (programs of our own
+# that do the least the task can cost), with N uniquely named sleeping decoys running. Not part
+# of the test suite.
 #   bench/run.sh                   N = 100, 1000, 4000
 #   VOLMO_BENCH_SIZES="1000" VOLMO_BENCH_RUNS=20 bench/run.sh
-# Needs: hyperfine strace busybox procps psmisc python3 (Debian packages of those names) and a C
-# compiler. Results go to build/bench/results/, and a summary to standard output.
+# Needs: hyperfine strace python3 (Debian packages of those names) and a C compiler. Results go to build/bench/results/, and a summary to standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,8 +13,8 @@ sizes=${VOLMO_BENCH_SIZES:-"100 1000 4000"}
 runs=${VOLMO_BENCH_RUNS:-30}
 
 if [ -z "${VOLMO_BENCH_REAPED:-}" ]; then
-  for tool in hyperfine strace busybox ps pgrep pkill killall python3 cc cmake; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine strace busybox procps psmisc python3 gcc cmake)"; exit 2; }
+  for tool in hyperfine strace python3 cc cmake; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine strace python3 gcc cmake)"; exit 2; }
   done
   mkdir -p "$out"
   cmake -S . -B build >/dev/null
@@ -31,7 +31,7 @@ results=$out/results
 rm -rf "$results" && mkdir -p "$results"
 work=$(mktemp -d /tmp/volmo-bench-XXXXXX)
 tag=$$
-victim=vbv$tag  # at most 15 characters: pkill -x and killall match the kernel's short name
+victim=vbv$tag
 decoy_pids=()
 
 stop_decoys() {
@@ -80,16 +80,14 @@ for n in $sizes; do
   start_decoys "$n"
   echo "== N=$n decoys ($(ls /proc | grep -c '^[0-9]') processes in all)"
   hyperfine -N --warmup 5 --runs "$runs" --export-json "$results/list-$n.json" \
-    -n volmo "$volmo -l" -n ps "ps -e -o pid=,comm=" -n pgrep "pgrep -l ''" \
-    -n busybox "busybox ps" -n floor "$out/floor_list" >/dev/null
+    -n volmo "$volmo -l" -n floor "$out/floor_list" >/dev/null
   "$volmo" -l | wc -l > "$results/lines-$n.txt"
   strace -f -c -o "$results/strace-$n.txt" "$volmo" -l >/dev/null
   "$out/peak_rss" "$volmo" -l > "$results/rss-$n.txt"
   if [ "$n" -ge 1000 ]; then
     hyperfine -N --warmup 3 --runs "$runs" --prepare "$work/start_victim" \
       --export-json "$results/kill-$n.json" \
-      -n volmo "$volmo -k $victim" -n pkill "pkill -x $victim" -n killall "killall $victim" \
-      -n floor "$out/floor_kill $victim" >/dev/null
+      -n volmo "$volmo -k $victim" -n floor "$out/floor_kill $victim" >/dev/null
     # Every run killed exactly one victim: none survived into the next run, no decoy died.
     if "$out/floor_list" | grep -q $'\t'"$victim"\$; then echo survivor >> "$results/kill-errors"; fi
     [ "$(running_decoys)" -eq "$n" ] || echo "decoys lost at N=$n" >> "$results/kill-errors"
