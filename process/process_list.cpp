@@ -62,10 +62,25 @@ void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
   ReadProcessName(process, name, size, GetModuleBaseNameNative);
 }
 
+static bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// C2 80 to C2 9F: a C1 control character in UTF-8. C2 is never a continuation byte, so the pair
+// is one wherever it stands.
+static bool IsUtf8C1Control(const unsigned char* c) {
+  return PRINTED_NAMES_ARE_UTF8 && c[0] == 0xC2 && c[1] >= 0x80 && c[1] <= 0x9F;
+}
+
 void MakeNamePrintable(char* name) {
-  for (unsigned char* c = reinterpret_cast<unsigned char*>(name); *c != 0; ++c) {
-    if (*c < 0x20 || *c == 0x7F) *c = '?';
+  unsigned char* to = reinterpret_cast<unsigned char*>(name);
+  for (const unsigned char* from = to; *from != 0; ++from) {
+    if (IsUtf8C1Control(from)) {
+      *to++ = '?';
+      ++from;
+    } else {
+      *to++ = IsControlByte(*from) ? '?' : *from;
+    }
   }
+  *to = 0;
 }
 
 int ListProcesses() {

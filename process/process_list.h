@@ -25,9 +25,11 @@ void GetProcessName(HANDLE process, char* name, DWORD size);
 // The same in the system's own text (see NATIVECHAR), for comparing names exactly.
 void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
 
-// Replaces each control byte of a name (0x01 to 0x1F, and 0x7F) with "?", in place, before the
-// name is printed: a name may hold any byte on Linux, and a line feed or tab in one would forge
-// listing lines, an escape would drive the terminal. Names are compared as they really are.
+// Replaces each control character of a name with "?", in place, before the name is printed: the
+// control bytes 0x01 to 0x1F and 0x7F, and where printed names are UTF-8 (see
+// PRINTED_NAMES_ARE_UTF8) each C1 control character, the two bytes C2 80 to C2 9F, with one "?".
+// A name may hold any byte on Linux, and a line feed or tab in one would forge listing lines, an
+// escape or CSI would drive the terminal. Names are compared as they really are.
 void MakeNamePrintable(char* name);
 
 // Writes "id<TAB>name" for every process in a fresh snapshot that opens for query and memory

@@ -108,10 +108,11 @@ TEST_F(OddProcesses, ZombieIsNotReportedAsTerminated) {
   waitpid(zombie, nullptr, 0);
 }
 
-// Printed names carry "?" for every control byte, so no name can forge a listing line or send
-// an escape sequence; kill by name still matches the real bytes, and the "?" form matches only
-// a process really named so.
-TEST_F(OddProcesses, ControlBytesInNamesArePrintedAsQuestionMarks) {
+// Printed names carry "?" for every control character: each control byte, and each C1 control
+// in UTF-8 (C2 80 to C2 9F; C2 9B is CSI, C2 85 NEL) as one "?". So no name can forge a listing
+// line or send an escape sequence; other bytes from 0x80 up stay. Kill by name still matches
+// the real bytes, and the "?" form matches only a process really named so.
+TEST_F(OddProcesses, ControlCharactersInNamesArePrintedAsQuestionMarks) {
   const std::string base = UniqueName("ctl");
   struct Case {
     std::string name, printed;
@@ -124,6 +125,12 @@ TEST_F(OddProcesses, ControlBytesInNamesArePrintedAsQuestionMarks) {
        base + "c?d"},
       {base + "c?d", base + "c?d"},
       {base + "del\x7f", base + "del?"},
+      {base + "csi\xC2\x9B"
+              "2J",
+       base + "csi?2J"},
+      {base + "nel\xC2\x85x", base + "nel?x"},
+      {base + "c1\xC2\x80\xC2\x9F", base + "c1??"},
+      {base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80", base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80"},
   };
   std::vector<Victim> started;
   for (const Case& c : cases) started.push_back(StartVictim(c.name));

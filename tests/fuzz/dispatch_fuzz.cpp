@@ -45,6 +45,11 @@ std::vector<FakeProcess> Table() {
       "c\x01"
       "d.exe");  // printed as "c?d.exe", like the next, but matched as it is
   add(40, "c?d.exe");
+  add(44,
+      "csi\xC2\x9B"
+      "2J.exe");  // printed as "csi?2J.exe", like the next
+  add(48, "csi?2J.exe");
+  add(52, "caf\xC3\xA9 nb\xC2\xA0sp \x80.exe");  // printed as it is
   return table;
 }
 
@@ -81,12 +86,21 @@ std::string NameThrough(const FakeProcess& p, bool readable) {
   return readable && p.modules_readable ? p.name : "[unknown]";
 }
 
-// A name as the program prints it: control bytes as "?".
-std::string Printed(std::string name) {
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+// A name as the program prints it on Linux: control bytes, and C1 controls in UTF-8 (C2 80 to
+// C2 9F), each as one "?".
+std::string Printed(const std::string& name) {
+  std::string printed;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const unsigned char next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      printed += '?';
+      ++i;
+    } else {
+      printed += (c < 0x20 || c == 0x7F) ? '?' : name[i];
+    }
   }
-  return name;
+  return printed;
 }
 
 // What the program must print and return, and the one id it may terminate (0: none).

@@ -88,6 +88,38 @@ TEST_F(Listing, ByteCountIsRoundedDownToWholeIds) {
   EXPECT_EQ(EnumProcessIds(ids, sizeof(ids)), 3u);
 }
 
+// Control characters print as "?". Where printed names are UTF-8 (Linux) that includes the C1
+// controls, C2 80 to C2 9F, each pair as one "?"; in the ANSI code page (Windows) those bytes
+// are printable and stay. Every other byte from 0x80 up stays on both.
+TEST(MakeNamePrintable, ReplacesEachControlCharacterWithOneQuestionMark) {
+  struct Case {
+    const char* name;
+    const char* utf8;  // printed where names are UTF-8
+    const char* ansi;  // printed in the ANSI code page
+  } cases[] = {
+      {"tab\tnl\ncr\resc\x1b[1mdel\x7f", "tab?nl?cr?esc?[1mdel?", "tab?nl?cr?esc?[1mdel?"},
+      {"csi\xC2\x9B"
+       "2J",
+       "csi?2J",
+       "csi\xC2\x9B"
+       "2J"},
+      {"nel\xC2\x85x", "nel?x", "nel\xC2\x85x"},
+      {"\xC2\x80\xC2\x9F", "??", "\xC2\x80\xC2\x9F"},
+      {"caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC",
+       "caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC",
+       "caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC"},
+      {"\xC2\xC2\x9B\xE2\xC2\x85", "\xC2?\xE2?", "\xC2\xC2\x9B\xE2\xC2\x85"},  // after lone bytes
+      {"\xC2\x7F end\xC2", "\xC2? end\xC2", "\xC2? end\xC2"},
+      {"\x9B\x85", "\x9B\x85", "\x9B\x85"},  // the C1 code points as single bytes are not UTF-8
+  };
+  for (const Case& c : cases) {
+    char name[MAX_PATH];
+    std::strcpy(name, c.name);
+    MakeNamePrintable(name);
+    EXPECT_EQ(std::string(name), PRINTED_NAMES_ARE_UTF8 ? c.utf8 : c.ansi) << c.utf8;
+  }
+}
+
 TEST(GetProcessName, AlwaysLeavesAZeroTerminatedName) {
   FakeReset();
   FakeProcess long_name = FakeNamedProcess(1, std::string(300, 'n'));
