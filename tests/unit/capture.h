@@ -1,4 +1,4 @@
-// Runs a piece of the program with standard output captured.
+// Runs a piece of the program with standard output and standard error captured.
 #ifndef VOLMO_TESTS_UNIT_CAPTURE_H
 #define VOLMO_TESTS_UNIT_CAPTURE_H
 
@@ -11,15 +11,18 @@
 struct CapturedRun {
   int result;
   std::string output;
+  std::string errors;  // what was written on standard error
 };
 
 template <typename Function>
 CapturedRun RunCaptured(Function function) {
   std::fflush(stdout);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   int result = function();
   std::fflush(stdout);
-  return CapturedRun{result, testing::internal::GetCapturedStdout()};
+  std::string errors = testing::internal::GetCapturedStderr();
+  return CapturedRun{result, testing::internal::GetCapturedStdout(), errors};
 }
 
 // The entry function over an argument vector, written as a list of texts.

@@ -68,24 +68,33 @@ TEST_F(Listing, SnapshotGrowsPastTheFirstCapacity) {
 
 TEST_F(Listing, SnapshotOfExactlyTheFirstCapacityAsksOnceMore) {
   FakeAddProcesses(1, 200, "p");
-  EXPECT_EQ(TakeProcessSnapshot().size(), 200u);
+  std::vector<DWORD> snapshot;
+  EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
+  EXPECT_EQ(snapshot.size(), 200u);
   EXPECT_EQ(FakeCallsOf(FAKE_ENUM).size(), 2u);
 }
 
-TEST_F(Listing, FailedEnumerationIsAnEmptyListing) {
+TEST_F(Listing, FailedEnumerationIsNoSnapshotNotAnEmptyOne) {
   FakeAddProcesses(1, 3, "p");
-  FakeSetEnumerationFails(true);
-  CapturedRun run = RunCaptured(ListProcesses);
-  EXPECT_EQ(run.result, 0);
-  EXPECT_EQ(run.output, "");
-  EXPECT_TRUE(FakeCallsOf(FAKE_OPEN).empty());
+  FakeSetEnumerationError(2, "No such file or directory");
+  std::vector<DWORD> snapshot = {7, 8};
+  EXPECT_FALSE(TakeProcessSnapshot(&snapshot));
+  EXPECT_TRUE(snapshot.empty());
+  // The fake reports a full buffer as it fails: the snapshot must not grow on it.
+  EXPECT_EQ(FakeCallsOf(FAKE_ENUM).size(), 1u);
+
+  FakeReset();  // a system that works but shows no process
+  EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
+  EXPECT_TRUE(snapshot.empty());
 }
 
 TEST_F(Listing, ByteCountIsRoundedDownToWholeIds) {
   FakeAddProcesses(1, 3, "p");
   FakeSetExtraBytesReported(3);
   DWORD ids[MAX_PROCESS_IDS];
-  EXPECT_EQ(EnumProcessIds(ids, sizeof(ids)), 3u);
+  DWORD count = 0;
+  EXPECT_TRUE(EnumProcessIds(ids, sizeof(ids), &count));
+  EXPECT_EQ(count, 3u);
 }
 
 // Control characters print as "?". Where printed names are UTF-8 (Linux) that includes the C1
