@@ -24,8 +24,10 @@ int ParseProcessId(const char* target) {
   return static_cast<int>(value);
 }
 
-DWORD FindProcessByName(const NATIVECHAR* name) {
-  std::vector<DWORD> process_ids = TakeProcessSnapshot();
+BOOL FindProcessByName(const NATIVECHAR* name, DWORD* process_id) {
+  *process_id = 0;
+  std::vector<DWORD> process_ids;
+  if (!TakeProcessSnapshot(&process_ids)) return FALSE;
   // Volmo must never pick itself: it would end before its line is written.
   const DWORD own_id = GetCurrentProcessId();
   NATIVECHAR candidate_name[MAX_PATH];
@@ -38,7 +40,8 @@ DWORD FindProcessByName(const NATIVECHAR* name) {
     if (EqualsIgnoringCase(name, candidate_name)) found = process_ids[i];
     CloseHandle(process);
   }
-  return found;
+  *process_id = found;
+  return TRUE;
 }
 
 static bool StillBearsName(HANDLE process, const NATIVECHAR* name) {
@@ -56,7 +59,9 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
   int process_id = ParseProcessId(target);
   const bool by_name = (process_id == 0);
   if (by_name) {
-    process_id = static_cast<int>(FindProcessByName(native_target));
+    DWORD found = 0;
+    if (!FindProcessByName(native_target, &found)) return ReportEnumerationFailure();
+    process_id = static_cast<int>(found);
     if (process_id == 0) return ReportNotFound(target);
   }
   const DWORD id = static_cast<DWORD>(process_id);

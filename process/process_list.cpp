@@ -1,6 +1,7 @@
 #include "process/process_list.h"
 
 #include <cstdio>
+#include <cstring>
 
 // Query information and memory read: enough to read a process's module list and names.
 static const DWORD NAME_READ_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
@@ -11,25 +12,57 @@ static const DWORD SNAPSHOT_CAPACITY_LIMIT = MAX_PROCESS_IDS << 15;
 
 static const char UNKNOWN_NAME[] = "[unknown]";
 
-DWORD EnumProcessIds(DWORD* process_ids, DWORD size_bytes) {
+BOOL EnumProcessIds(DWORD* process_ids, DWORD size_bytes, DWORD* count) {
+  *count = 0;
   DWORD bytes_returned = 0;
-  if (!EnumProcesses(process_ids, size_bytes, &bytes_returned)) return 0;
+  if (!EnumProcesses(process_ids, size_bytes, &bytes_returned)) return FALSE;
   if (bytes_returned > size_bytes) bytes_returned = size_bytes;
-  return bytes_returned / DWORD{sizeof(DWORD)};
+  *count = bytes_returned / DWORD{sizeof(DWORD)};
+  return TRUE;
 }
 
-std::vector<DWORD> TakeProcessSnapshot() {
-  std::vector<DWORD> process_ids;
+BOOL TakeProcessSnapshot(std::vector<DWORD>* process_ids) {
   DWORD capacity = MAX_PROCESS_IDS;
   for (;;) {
-    process_ids.resize(capacity);
-    DWORD count = EnumProcessIds(process_ids.data(), capacity * DWORD{sizeof(DWORD)});
-    if (count < capacity || capacity >= SNAPSHOT_CAPACITY_LIMIT) {
-      process_ids.resize(count);
-      return process_ids;
+    process_ids->resize(capacity);
+    DWORD count = 0;
+    const BOOL enumerated =
+        EnumProcessIds(process_ids->data(), capacity * DWORD{sizeof(DWORD)}, &count);
+    if (!enumerated || count < capacity || capacity >= SNAPSHOT_CAPACITY_LIMIT) {
+      process_ids->resize(count);
+      return enumerated;
     }
     capacity *= 2;
   }
+}
+
+// Makes the system's text of an error one line: Windows ends it with ".\r\n", and a long one
+// may break within.
+static void MakeReasonOneLine(char* reason) {
+  size_t length = std::strlen(reason);
+  while (length > 0 && std::strchr(" .\r\n", reason[length - 1]) != nullptr) --length;
+  reason[length] = 0;
+  for (char* c = reason; *c != 0; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20) *c = ' ';
+  }
+}
+
+int ReportEnumerationFailure() {
+  const DWORD error = GetLastError();
+  char reason[512];
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, reason, sizeof(reason), nullptr);
+  if (length > 0 && length < sizeof(reason)) {
+    reason[length] = 0;
+    MakeReasonOneLine(reason);
+  } else {
+    reason[0] = 0;
+  }
+  if (reason[0] == 0) {
+    std::snprintf(reason, sizeof(reason), "system error %lu", static_cast<unsigned long>(error));
+  }
+  std::fprintf(stderr, "Error: Enumerating processes: %s\n", reason);
+  return ENUMERATION_FAILED;
 }
 
 template <typename Char>
@@ -62,14 +95,30 @@ void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
   ReadProcessName(process, name, size, GetModuleBaseNameNative);
 }
 
+static bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// C2 80 to C2 9F: a C1 control character in UTF-8. C2 is never a continuation byte, so the pair
+// is one wherever it stands.
+static bool IsUtf8C1Control(const unsigned char* c) {
+  return PRINTED_NAMES_ARE_UTF8 && c[0] == 0xC2 && c[1] >= 0x80 && c[1] <= 0x9F;
+}
+
 void MakeNamePrintable(char* name) {
-  for (unsigned char* c = reinterpret_cast<unsigned char*>(name); *c != 0; ++c) {
-    if (*c < 0x20 || *c == 0x7F) *c = '?';
+  unsigned char* to = reinterpret_cast<unsigned char*>(name);
+  for (const unsigned char* from = to; *from != 0; ++from) {
+    if (IsUtf8C1Control(from)) {
+      *to++ = '?';
+      ++from;
+    } else {
+      *to++ = IsControlByte(*from) ? '?' : *from;
+    }
   }
+  *to = 0;
 }
 
 int ListProcesses() {
-  std::vector<DWORD> process_ids = TakeProcessSnapshot();
+  std::vector<DWORD> process_ids;
+  if (!TakeProcessSnapshot(&process_ids)) return ReportEnumerationFailure();
   char name[MAX_PATH];
   for (DWORD process_id : process_ids) {
     HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_id);

@@ -9,14 +9,25 @@
 // The first capacity of a snapshot, in ids; a snapshot grows past it as far as the system needs.
 const DWORD MAX_PROCESS_IDS = 200;
 
-// Fills process_ids (size_bytes long) with the ids of the running processes and returns how
-// many it wrote, whole ids only. A failed enumeration writes none.
-DWORD EnumProcessIds(DWORD* process_ids, DWORD size_bytes);
+// The result of a command that could not take its snapshot: the system could not enumerate the
+// processes, so none can be seen (not the same as seeing none).
+const int ENUMERATION_FAILED = -5;
 
-// The ids of every running process, in the order the system reports them. Starts with room for
-// MAX_PROCESS_IDS ids and doubles it while the system fills the whole buffer, so that no process
-// is dropped on a busy machine.
-std::vector<DWORD> TakeProcessSnapshot();
+// Fills process_ids (size_bytes long) with the ids of the running processes and sets *count to
+// how many it wrote, whole ids only. FALSE when the enumeration failed (the system's last error
+// says why); *count is then 0.
+BOOL EnumProcessIds(DWORD* process_ids, DWORD size_bytes, DWORD* count);
+
+// Fills process_ids with the ids of every running process, in the order the system reports
+// them. Starts with room for MAX_PROCESS_IDS ids and doubles it while the system fills the whole
+// buffer, so that no process is dropped on a busy machine. FALSE when the enumeration failed
+// (the system's last error says why); process_ids is then empty.
+BOOL TakeProcessSnapshot(std::vector<DWORD>* process_ids);
+
+// Writes "Error: Enumerating processes: REASON" in one line on standard error, REASON being the
+// system's text for its last error, and returns ENUMERATION_FAILED. Called right after a
+// snapshot failed, before anything else can set the last error.
+int ReportEnumerationFailure();
 
 // Writes the base name of the process's executable into name (size bytes, at least 10), or
 // "[unknown]" when it cannot be read. The text is always zero-terminated.
@@ -25,13 +36,16 @@ void GetProcessName(HANDLE process, char* name, DWORD size);
 // The same in the system's own text (see NATIVECHAR), for comparing names exactly.
 void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
 
-// Replaces each control byte of a name (0x01 to 0x1F, and 0x7F) with "?", in place, before the
-// name is printed: a name may hold any byte on Linux, and a line feed or tab in one would forge
-// listing lines, an escape would drive the terminal. Names are compared as they really are.
+// Replaces each control character of a name with "?", in place, before the name is printed: the
+// control bytes 0x01 to 0x1F and 0x7F, and where printed names are UTF-8 (see
+// PRINTED_NAMES_ARE_UTF8) each C1 control character, the two bytes C2 80 to C2 9F, with one "?".
+// A name may hold any byte on Linux, and a line feed or tab in one would forge listing lines, an
+// escape or CSI would drive the terminal. Names are compared as they really are.
 void MakeNamePrintable(char* name);
 
 // Writes "id<TAB>name" for every process in a fresh snapshot that opens for query and memory
-// read. Always returns 0.
+// read, and returns 0 (also when no line was written). When no snapshot can be taken it writes
+// nothing on standard output, reports the failure and returns ENUMERATION_FAILED.
 int ListProcesses();
 
 #endif

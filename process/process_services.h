@@ -19,6 +19,10 @@ typedef WCHAR NATIVECHAR;
 #define GetFileVersionInfoSizeNative GetFileVersionInfoSizeW
 #define GetFileVersionInfoNative GetFileVersionInfoW
 #define GetModuleBaseNameNative GetModuleBaseNameW
+
+// Printed names are in the ANSI code page, where the bytes 0x80 to 0x9F are characters, not
+// controls.
+const bool PRINTED_NAMES_ARE_UTF8 = false;
 #else
 #include "platform/linux/win32_api.h"
 
@@ -28,6 +32,10 @@ typedef char NATIVECHAR;
 #define GetFileVersionInfoSizeNative GetFileVersionInfoSizeA
 #define GetFileVersionInfoNative GetFileVersionInfoA
 #define GetModuleBaseNameNative GetModuleBaseNameA
+
+// Printed names are UTF-8 by custom: the bytes C2 80 to C2 9F there are the C1 control
+// characters U+0080 to U+009F (CSI, NEL, ...), which many terminals obey.
+const bool PRINTED_NAMES_ARE_UTF8 = true;
 #endif
 
 #endif

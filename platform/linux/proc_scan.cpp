@@ -3,27 +3,46 @@
 // namespace that /proc belongs to, which is the numbering that every handle is opened by.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "platform/linux/last_error.h"
 #include "platform/linux/win32_api.h"
 
 namespace {
 
+// Reads the ids of /proc into ids. False, with the last error set, when /proc cannot be
+// opened, is something else than a proc file system (a chroot's empty directory, a tmpfs laid
+// over it) or cannot be read to its end: then no process can be seen, which is not the same
+// as seeing none.
 bool ReadProcessIds(std::vector<DWORD>* ids) {
   ids->clear();
   int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc < 0) return false;
+  if (proc < 0) {
+    SetLastError(static_cast<DWORD>(errno));
+    return false;
+  }
+  struct statfs file_system;
+  const bool stated = fstatfs(proc, &file_system) == 0;
+  if (!stated || file_system.f_type != PROC_SUPER_MAGIC) {
+    SetLastError(stated ? ERROR_NOT_PROC_FILE_SYSTEM : static_cast<DWORD>(errno));
+    close(proc);
+    return false;
+  }
   alignas(8) char entries[32768];
   bool ok = true;
   for (;;) {
     ssize_t length = getdents64(proc, entries, sizeof(entries));
     if (length <= 0) {
       ok = (length == 0);
+      if (!ok) SetLastError(static_cast<DWORD>(errno));
       break;
     }
     for (ssize_t offset = 0; offset < length;) {

@@ -4,6 +4,7 @@
 #ifndef VOLMO_PLATFORM_LINUX_WIN32_API_H
 #define VOLMO_PLATFORM_LINUX_WIN32_API_H
 
+#include <cstdarg>
 #include <cstdint>
 
 typedef std::uint32_t DWORD;
@@ -25,7 +26,12 @@ typedef struct VolmoModuleToken* HMODULE;
 #define PROCESS_VM_READ 0x0010
 #define PROCESS_QUERY_INFORMATION 0x0400
 
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+
 // Process services (kernel32 and psapi on Windows).
+// Fails, and sets the last error, when /proc cannot be opened, is not a proc file system or
+// cannot be read to its end: without it no process can be seen.
 BOOL EnumProcesses(DWORD* process_ids, DWORD size_bytes, DWORD* bytes_returned);
 HANDLE OpenProcess(DWORD desired_access, BOOL inherit_handle, DWORD process_id);
 BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size_bytes, DWORD* bytes_needed);
@@ -33,6 +39,15 @@ DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD 
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
 BOOL CloseHandle(HANDLE object);
 DWORD GetCurrentProcessId();
+
+// Error reporting (kernel32 on Windows). A function whose failure sets the code says so; the
+// codes are errno values, and codes of the layer's own have bit 29 set, as Windows keeps for
+// codes that are not the system's. FormatMessageA takes FORMAT_MESSAGE_FROM_SYSTEM (with
+// FORMAT_MESSAGE_IGNORE_INSERTS) only, and writes the code's text, zero-terminated, into buffer
+// (size bytes); it returns the text's length, or 0 when it did not fit.
+DWORD GetLastError();
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD language_id,
+                     char* buffer, DWORD size, va_list* arguments);
 
 // Module and version-information services (kernel32 and version on Windows).
 HMODULE GetModuleHandleA(const char* module_name);

@@ -1,8 +1,8 @@
 // End-to-end tests on Linux outside the common case: pid namespaces that do not own the /proc
 // they see, the init of Volmo's own namespace, processes whose main thread has exited, whose
 // executable path is longer than the kernel can give or really ends in " (deleted)" (also under
-// a file system that never answers), and names that hold control bytes. Every process killed here
-// is one that the test started.
+// a file system that never answers), names that hold control characters, and a /proc that cannot
+// be read. Every process killed here is one that the test started.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -202,10 +203,11 @@ TEST_F(OddProcesses, ZombieIsNotReportedAsTerminated) {
   waitpid(zombie, nullptr, 0);
 }
 
-// Printed names carry "?" for every control byte, so no name can forge a listing line or send
-// an escape sequence; kill by name still matches the real bytes, and the "?" form matches only
-// a process really named so.
-TEST_F(OddProcesses, ControlBytesInNamesArePrintedAsQuestionMarks) {
+// Printed names carry "?" for every control character: each control byte, and each C1 control
+// in UTF-8 (C2 80 to C2 9F; C2 9B is CSI, C2 85 NEL) as one "?". So no name can forge a listing
+// line or send an escape sequence; other bytes from 0x80 up stay. Kill by name still matches
+// the real bytes, and the "?" form matches only a process really named so.
+TEST_F(OddProcesses, ControlCharactersInNamesArePrintedAsQuestionMarks) {
   const std::string base = UniqueName("ctl");
   struct Case {
     std::string name, printed;
@@ -218,6 +220,12 @@ TEST_F(OddProcesses, ControlBytesInNamesArePrintedAsQuestionMarks) {
        base + "c?d"},
       {base + "c?d", base + "c?d"},
       {base + "del\x7f", base + "del?"},
+      {base + "csi\xC2\x9B"
+              "2J",
+       base + "csi?2J"},
+      {base + "nel\xC2\x85x", base + "nel?x"},
+      {base + "c1\xC2\x80\xC2\x9F", base + "c1??"},
+      {base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80", base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80"},
   };
   std::vector<Victim> started;
   for (const Case& c : cases) started.push_back(StartVictim(c.name));
@@ -229,6 +237,76 @@ TEST_F(OddProcesses, ControlBytesInNamesArePrintedAsQuestionMarks) {
       EXPECT_TRUE(victims_->IsRunning(started[other])) << cases[other].printed;
     }
   }
+}
+
+// The program is built with the tests, sanitizer and all (GCC says so by a macro, clang by a
+// feature).
+#if defined(__SANITIZE_ADDRESS__)
+const bool PROGRAM_SANITIZED = true;
+#elif defined(__has_feature)
+const bool PROGRAM_SANITIZED = __has_feature(address_sanitizer);
+#else
+const bool PROGRAM_SANITIZED = false;
+#endif
+
+// Where /proc cannot be read, no process can be seen: the listing and the search by name fail
+// with one line on standard error and -5 (251), never as an empty listing or "Process not
+// found". A kill by id enumerates nothing and answers as it always has.
+TEST_F(OddProcesses, NoProcIsAFailureNotAnEmptyListing) {
+  Victim victim = StartVictim(UniqueName("noProc"));
+  struct Setting {
+    const char* what;
+    std::vector<std::string> prefix;  // runs the program in that setting
+    const char* reason;
+    const char* cannot_run;  // why the setting cannot be made here, or nullptr
+  } settings[] = {
+      {"an empty tmpfs over /proc",
+       {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+        "mount -t tmpfs tmpfs /proc && exec \"$@\"", "sh"},
+       "/proc is not a proc file system",
+       geteuid() != 0      ? "a mount namespace of its own needs root"
+       : PROGRAM_SANITIZED ? "the sanitizer runtime reads its options, and at exit the threads "
+                             "it checks for leaks, from /proc"
+                           : nullptr},
+      {"no descriptor left",
+       {"prlimit", "--nofile=3:3", "--"},
+       "Too many open files",
+       PROGRAM_SANITIZED ? "the sanitizer runtime cannot even be loaded without a descriptor"
+                         : nullptr},
+  };
+  std::string skipped;
+  int made = 0;
+  for (const Setting& setting : settings) {
+    if (setting.cannot_run != nullptr) {
+      skipped +=
+          std::string(skipped.empty() ? "" : "; ") + setting.what + ": " + setting.cannot_run;
+      continue;
+    }
+    ++made;
+    auto run = [&](const std::vector<std::string>& args) {
+      std::vector<std::string> argv = setting.prefix;
+      argv.push_back(exe_);
+      argv.insert(argv.end(), args.begin(), args.end());
+      RunResult result = RunProgram(argv, 120);
+      EXPECT_FALSE(result.timed_out);
+      return result;
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-l"}, {"-k", victim.name}}) {
+      RunResult failed = run(args);
+      EXPECT_EQ(failed.exit_status, 251) << setting.what << ": " << args[0];
+      EXPECT_EQ(failed.out, "") << setting.what << ": " << args[0];
+      EXPECT_EQ(failed.err, std::string("Error: Enumerating processes: ") + setting.reason + "\n")
+          << setting.what << ": " << args[0];
+    }
+    RunResult by_id = run({"-k", victim.id});
+    EXPECT_EQ(by_id.exit_status, 255) << setting.what;
+    EXPECT_EQ(by_id.out, "Error: Opening process: " + victim.id + "\n") << setting.what;
+    EXPECT_EQ(by_id.err, "") << setting.what;
+    EXPECT_TRUE(victims_->IsRunning(victim)) << setting.what;
+  }
+  if (made == 0) GTEST_SKIP() << skipped;
+  if (!skipped.empty()) std::printf("not made here: %s\n", skipped.c_str());
 }
 
 // Reports of pid_namespace.sh, by key.

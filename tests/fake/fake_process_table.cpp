@@ -18,7 +18,9 @@ struct FakeTable {
   std::deque<FakeHandle> handles;
   std::vector<FakeCall> calls;
   DWORD own_id = 0;
-  bool enumeration_fails = false;
+  DWORD enumeration_error = 0;  // 0: the enumeration succeeds
+  std::string error_text;       // FormatMessageA's text for enumeration_error
+  DWORD last_error = 0;
   DWORD extra_bytes = 0;
   int open_now = 0;
   int most_open = 0;
@@ -73,7 +75,10 @@ void FakeAddProcesses(DWORD first_id, int count, const std::string& name_prefix)
 }
 
 void FakeSetOwnProcessId(DWORD id) { g_table.own_id = id; }
-void FakeSetEnumerationFails(bool fails) { g_table.enumeration_fails = fails; }
+void FakeSetEnumerationError(DWORD error, const std::string& system_text) {
+  g_table.enumeration_error = error;
+  g_table.error_text = system_text;
+}
 void FakeSetExtraBytesReported(DWORD extra) { g_table.extra_bytes = extra; }
 
 void FakeSetVersion(const std::string& file_version, FakeVersionFault fault) {
@@ -106,10 +111,11 @@ int FakeOpenHandleCount() { return g_table.open_now; }
 int FakeMostHandlesOpenAtOnce() { return g_table.most_open; }
 
 BOOL EnumProcesses(DWORD* process_ids, DWORD size_bytes, DWORD* bytes_returned) {
-  Record(FAKE_ENUM, size_bytes, 0, 0, !g_table.enumeration_fails);
-  if (g_table.enumeration_fails) {
+  Record(FAKE_ENUM, size_bytes, 0, 0, g_table.enumeration_error == 0);
+  if (g_table.enumeration_error != 0) {
     // A failing system may leave anything behind; the program must not use it.
     *bytes_returned = size_bytes;
+    g_table.last_error = g_table.enumeration_error;
     return FALSE;
   }
   size_t fit = std::min<size_t>(size_bytes / sizeof(DWORD), g_table.processes.size());
@@ -194,6 +200,19 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 DWORD GetCurrentProcessId() { return g_table.own_id; }
+
+DWORD GetLastError() { return g_table.last_error; }
+
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD /*language_id*/,
+                     char* buffer, DWORD size, va_list* arguments) {
+  if (flags != (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS) || source != nullptr ||
+      arguments != nullptr || message_id != g_table.enumeration_error ||
+      g_table.error_text.empty() || g_table.error_text.size() >= size) {
+    return 0;
+  }
+  std::memcpy(buffer, g_table.error_text.c_str(), g_table.error_text.size() + 1);
+  return static_cast<DWORD>(g_table.error_text.size());
+}
 
 // The fake's version block: a marker, then the FileVersion text with its zero. Its size is
 // what GetFileVersionInfoSizeA reports, and VerQueryValueA points inside it.

@@ -40,7 +40,10 @@ void FakeReset();
 void FakeAddProcess(const FakeProcess& process);
 void FakeAddProcesses(DWORD first_id, int count, const std::string& name_prefix);
 void FakeSetOwnProcessId(DWORD id);
-void FakeSetEnumerationFails(bool fails);
+// With an error other than 0 the enumeration fails and sets the last error to it, and
+// FormatMessageA gives system_text as that code's text (an empty text: the code has none, and
+// FormatMessageA fails). 0 makes the enumeration succeed again.
+void FakeSetEnumerationError(DWORD error, const std::string& system_text = "");
 // Bytes added to the count the enumeration reports, to model a count that is not whole ids.
 void FakeSetExtraBytesReported(DWORD extra);
 

@@ -1,10 +1,12 @@
 // Fuzzes the entry function over arbitrary argument vectors (any count, any bytes, entries
 // missing), with the fake process table linked in place of the platform layer. Every run must
-// print exactly what a small model of the program says, terminate nothing but the process that
-// the target names by id or by name, and close every handle it opened.
+// print exactly what a small model of the program says, on standard output and on standard
+// error, terminate nothing but the process that the target names by id or by name, and close
+// every handle it opened.
 //
 // Input: the first byte's low two bits add up to 3 to the count beyond the entries given (the
-// vector then holds null entries there); the rest is the entries, separated by zero bytes.
+// vector then holds null entries there), and its bit 3 makes the enumeration of processes fail;
+// the rest is the entries, separated by zero bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -45,6 +47,11 @@ std::vector<FakeProcess> Table() {
       "c\x01"
       "d.exe");  // printed as "c?d.exe", like the next, but matched as it is
   add(40, "c?d.exe");
+  add(44,
+      "csi\xC2\x9B"
+      "2J.exe");  // printed as "csi?2J.exe", like the next
+  add(48, "csi?2J.exe");
+  add(52, "caf\xC3\xA9 nb\xC2\xA0sp \x80.exe");  // printed as it is
   return table;
 }
 
@@ -81,24 +88,45 @@ std::string NameThrough(const FakeProcess& p, bool readable) {
   return readable && p.modules_readable ? p.name : "[unknown]";
 }
 
-// A name as the program prints it: control bytes as "?".
-std::string Printed(std::string name) {
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+// A name as the program prints it on Linux: control bytes, and C1 controls in UTF-8 (C2 80 to
+// C2 9F), each as one "?".
+std::string Printed(const std::string& name) {
+  std::string printed;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const unsigned char next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      printed += '?';
+      ++i;
+    } else {
+      printed += (c < 0x20 || c == 0x7F) ? '?' : name[i];
+    }
   }
-  return name;
+  return printed;
 }
+
+// The failure that the enumeration gives when the input asks for it, and its line.
+const DWORD ENUMERATION_ERROR = 2;
+const char ENUMERATION_ERROR_TEXT[] = "No such file or directory";
+const std::string ENUMERATION_FAILURE =
+    std::string("Error: Enumerating processes: ") + ENUMERATION_ERROR_TEXT + "\n";
 
 // What the program must print and return, and the one id it may terminate (0: none).
 struct Expected {
   std::string output;
   int result;
   DWORD killed;
+  std::string errors;  // on standard error
 };
 
-Expected ModelKill(const std::vector<FakeProcess>& table, const std::string& target) {
+Expected ModelKill(const std::vector<FakeProcess>& table, const std::string& target,
+                   bool enumeration_fails) {
   std::int32_t id = ModelParse(target);
   const bool by_name = (id == 0);
+  // A target longer than any name matches none, without a search.
+  if (by_name && enumeration_fails && target.size() < MAX_PATH) {
+    return {"", -5, 0, ENUMERATION_FAILURE};
+  }
   if (by_name) {
     for (const FakeProcess& p : table) {
       if (p.id != OWN_ID && p.grants_read && FoldedEqual(target, NameThrough(p, true))) {
@@ -106,7 +134,7 @@ Expected ModelKill(const std::vector<FakeProcess>& table, const std::string& tar
         break;
       }
     }
-    if (id == 0) return {"Process not found : " + target + "\n", -2, 0};
+    if (id == 0) return {"Process not found : " + target + "\n", -2, 0, ""};
   }
   const FakeProcess* p = nullptr;
   for (const FakeProcess& candidate : table) {
@@ -114,17 +142,20 @@ Expected ModelKill(const std::vector<FakeProcess>& table, const std::string& tar
   }
   const std::string id_text = std::to_string(id);
   if (p == nullptr || !p->grants_terminate)
-    return {"Error: Opening process: " + id_text + "\n", -1, 0};
+    return {"Error: Opening process: " + id_text + "\n", -1, 0, ""};
   const std::string line =
       "Terminating Process - " + id_text + " : " + Printed(NameThrough(*p, p->grants_read)) + "\n";
-  if (p->terminate_refused) return {line + "Error: Terminating process: " + id_text + "\n", -3, 0};
-  return {line, 0, p->id};
+  if (p->terminate_refused)
+    return {line + "Error: Terminating process: " + id_text + "\n", -3, 0, ""};
+  return {line, 0, p->id, ""};
 }
 
-Expected Model(const std::vector<FakeProcess>& table, int argc, char** argv) {
+Expected Model(const std::vector<FakeProcess>& table, int argc, char** argv,
+               bool enumeration_fails) {
   if (argc > 1 && argv[1] != nullptr) {
     const std::string command = argv[1];
     if (FoldedEqual(command, "-l")) {
+      if (enumeration_fails) return {"", -5, 0, ENUMERATION_FAILURE};
       std::string listing;
       for (const FakeProcess& p : table) {
         if (p.grants_read) {
@@ -132,34 +163,42 @@ Expected Model(const std::vector<FakeProcess>& table, int argc, char** argv) {
                      Printed(NameThrough(p, true)) + "\n";
         }
       }
-      return {listing, 0, 0};
+      return {listing, 0, 0, ""};
     }
     if (FoldedEqual(command, "-k")) {
-      if (argc < 3 || argv[2] == nullptr) return {USAGE, 1, 0};
-      return ModelKill(table, argv[2]);
+      if (argc < 3 || argv[2] == nullptr) return {USAGE, 1, 0, ""};
+      return ModelKill(table, argv[2], enumeration_fails);
     }
-    return {"Unknown command: " + command, 0, 0};
+    return {"Unknown command: " + command, 0, 0, ""};
   }
-  return {std::string("Volmo Version 1, 0, 0, 2\n") + ATTRIBUTION_LINE + "\n" + USAGE, 1, 0};
+  return {std::string("Volmo Version 1, 0, 0, 2\n") + ATTRIBUTION_LINE + "\n" + USAGE, 1, 0, ""};
 }
 
-int g_output = -1;  // standard output goes to this in-memory file
+int g_output = -1;      // standard output goes to this in-memory file
+int g_errors = -1;      // and standard error, while the program runs, to this one
+int g_own_errors = -1;  // the fuzzer's own standard error
 
-std::string TakeOutput() {
-  std::fflush(stdout);
-  std::cout.flush();
+std::string ReadAll(int file) {
   std::string text;
   char buffer[4096];
   ssize_t n;
-  for (off_t at = 0; (n = pread(g_output, buffer, sizeof(buffer), at)) > 0; at += n) {
+  for (off_t at = 0; (n = pread(file, buffer, sizeof(buffer), at)) > 0; at += n) {
     text.append(buffer, static_cast<size_t>(n));
   }
   return text;
 }
 
-void Fail(const char* what, const Expected& expected, const std::string& output, int result) {
-  std::fprintf(stderr, "%s\nexpected (%d): [%s]\ngot (%d): [%s]\n", what, expected.result,
-               expected.output.c_str(), result, output.c_str());
+std::string TakeOutput() {
+  std::fflush(stdout);
+  std::cout.flush();
+  return ReadAll(g_output);
+}
+
+void Fail(const char* what, const Expected& expected, const std::string& output, int result,
+          const std::string& errors) {
+  std::fprintf(stderr, "%s\nexpected (%d): [%s] errors [%s]\ngot (%d): [%s] errors [%s]\n", what,
+               expected.result, expected.output.c_str(), expected.errors.c_str(), result,
+               output.c_str(), errors.c_str());
   std::abort();
 }
 
@@ -168,6 +207,8 @@ void Fail(const char* what, const Expected& expected, const std::string& output,
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_output = memfd_create("volmo-fuzz-output", 0);
   dup2(g_output, 1);
+  g_errors = memfd_create("volmo-fuzz-errors", 0);
+  g_own_errors = dup(2);
   return 0;
 }
 
@@ -194,23 +235,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   FakeReset();
   FakeSetOwnProcessId(OWN_ID);
   for (const FakeProcess& p : table) FakeAddProcess(p);
-  const Expected expected = Model(table, argc, argv.data());
+  const bool enumeration_fails = (data[0] & 8) != 0;
+  if (enumeration_fails) FakeSetEnumerationError(ENUMERATION_ERROR, ENUMERATION_ERROR_TEXT);
+  const Expected expected = Model(table, argc, argv.data(), enumeration_fails);
 
   ftruncate(g_output, 0);
   lseek(g_output, 0, SEEK_SET);  // shared with standard output: its next write starts here
+  ftruncate(g_errors, 0);
+  lseek(g_errors, 0, SEEK_SET);
+  std::fflush(stderr);
+  dup2(g_errors, 2);
   const int result = DispatchCommand(argc, argv.data(), argv.data());
+  std::fflush(stderr);
+  dup2(g_own_errors, 2);
   const std::string output = TakeOutput();
+  const std::string errors = ReadAll(g_errors);
 
-  if (output != expected.output || result != expected.result) {
-    Fail("output or result differs from the model", expected, output, result);
+  if (output != expected.output || result != expected.result || errors != expected.errors) {
+    Fail("output or result differs from the model", expected, output, result, errors);
   }
   const std::vector<DWORD> killed = FakeTerminatedIds();
   if (killed.size() > 1 || (killed.size() == 1 && killed[0] != expected.killed) ||
       (killed.empty() && expected.killed != 0)) {
-    Fail("terminated a process the target does not name", expected, output, result);
+    Fail("terminated a process the target does not name", expected, output, result, errors);
   }
   if (FakeOpenHandleCount() != 0 || FakeMostHandlesOpenAtOnce() > 1) {
-    Fail("handles left open, or two open at once", expected, output, result);
+    Fail("handles left open, or two open at once", expected, output, result, errors);
   }
   return 0;
 }

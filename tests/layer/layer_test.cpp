@@ -6,6 +6,7 @@
 #include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/last_error.h"
 #include "process/kill_command.h"
 #include "process/process_list.h"
 #include "process/process_services.h"
@@ -109,6 +111,44 @@ TEST_F(Layer, GrownRetryGetsTheWholePictureAndLaterCallsAFreshOne) {
   Victim child = victims_->Start(UniqueName("layerFresh"));
   std::vector<DWORD> fresh = EnumerateAll();
   EXPECT_NE(std::find(fresh.begin(), fresh.end(), static_cast<DWORD>(child.pid)), fresh.end());
+}
+
+// Where /proc cannot be read, the enumeration fails and says why, in the Windows manner: the last
+// error is set, and FormatMessageA gives its text (the system's for an errno, ours for a /proc
+// that is no proc file system). Here a child has no descriptor left to open /proc with.
+TEST_F(Layer, EnumerationThatCannotReadProcFailsWithItsReason) {
+  const DWORD FROM_SYSTEM = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  EnumerateAll();  // keeps no pass for a retry, which would be answered without opening /proc
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    const rlimit no_descriptors = {0, 0};
+    DWORD ids[4];
+    DWORD bytes = 0;
+    const bool failed =
+        setrlimit(RLIMIT_NOFILE, &no_descriptors) == 0 && !EnumProcesses(ids, sizeof(ids), &bytes);
+    const DWORD error = GetLastError();
+    char text[256] = "";
+    FormatMessageA(FROM_SYSTEM, nullptr, error, 0, text, sizeof(text), nullptr);
+    dprintf(report[1], "%d %u %s", failed ? 1 : 0, error, text);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof(buffer))) > 0;) said.append(buffer, n);
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(said, "1 " + std::to_string(EMFILE) + " " + std::strerror(EMFILE));
+
+  char text[64];
+  EXPECT_EQ(FormatMessageA(FROM_SYSTEM, nullptr, ERROR_NOT_PROC_FILE_SYSTEM, 0, text, sizeof(text),
+                           nullptr),
+            31u);
+  EXPECT_STREQ(text, "/proc is not a proc file system");
+  EXPECT_EQ(FormatMessageA(FROM_SYSTEM, nullptr, ERROR_NOT_PROC_FILE_SYSTEM, 0, text, 31, nullptr),
+            0u);  // the text and its zero do not fit
 }
 
 TEST_F(Layer, ThreadsAreNotProcesses) {
@@ -444,7 +484,7 @@ TEST_F(Layer, ListingOfThousandsOfProcessesLeavesNoDescriptorBehind) {
   std::vector<DWORD> snapshot;
   Quietly([&] {
     ListProcesses();
-    snapshot = TakeProcessSnapshot();
+    EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
   });
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_GE(snapshot.size(), static_cast<size_t>(count));

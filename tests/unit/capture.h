@@ -1,4 +1,4 @@
-// Runs a piece of the program with standard output captured.
+// Runs a piece of the program with standard output and standard error captured.
 #ifndef VOLMO_TESTS_UNIT_CAPTURE_H
 #define VOLMO_TESTS_UNIT_CAPTURE_H
 
@@ -13,15 +13,18 @@
 struct CapturedRun {
   int result;
   std::string output;
+  std::string errors;  // what was written on standard error
 };
 
 template <typename Function>
 CapturedRun RunCaptured(Function function) {
   std::fflush(stdout);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   int result = function();
   std::fflush(stdout);
-  return CapturedRun{result, testing::internal::GetCapturedStdout()};
+  std::string errors = testing::internal::GetCapturedStderr();
+  return CapturedRun{result, testing::internal::GetCapturedStdout(), errors};
 }
 
 // The system's own text of a test's argument, as the entry passes it beside the 8-bit one: on

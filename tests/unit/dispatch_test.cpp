@@ -45,6 +45,57 @@ TEST_F(Dispatch, KillCommandIgnoresCaseAndArgumentsAfterTheTarget) {
   EXPECT_EQ(FakeTerminatedIds(), std::vector<DWORD>{8});
 }
 
+// When the processes cannot be enumerated, the listing and the search by name fail with one line
+// on standard error and -5, the output check lets that stand, and standard output stays empty.
+// A kill by id enumerates nothing and is not touched by it.
+TEST_F(Dispatch, FailedEnumerationIsOneLineOnStandardErrorAndMinusFive) {
+  struct Case {
+    std::vector<std::string> args;
+    DWORD error;
+    const char* system_text;  // the text FormatMessageA gives for the error
+    const char* reason;       // as printed
+  } cases[] = {
+      {{"-l"}, 2, "No such file or directory", "No such file or directory"},
+      {{"-L"}, 5, "Access is denied.\r\n", "Access is denied"},
+      {{"-k", "notepad.exe"}, 24, "Too many open files", "Too many open files"},
+      {{"-k", "nobody.exe"},
+       0x20000001,
+       "/proc is not a proc file system",
+       "/proc is not a proc file system"},
+      {{"-l"},
+       1117,
+       "The request could not be performed\r\nbecause of an I/O error.\r\n",
+       "The request could not be performed  because of an I/O error"},
+      {{"-k", "notepad.exe"}, 4321, "", "system error 4321"},  // a code without a text
+  };
+  for (const Case& c : cases) {
+    ResetWithNotepad();
+    FakeSetEnumerationError(c.error, c.system_text);
+    CapturedRun run = RunVolmo(c.args);
+    EXPECT_EQ(run.result, -5) << c.reason;
+    EXPECT_EQ(run.output, "") << c.reason;
+    EXPECT_EQ(run.errors, std::string("Error: Enumerating processes: ") + c.reason + "\n");
+    EXPECT_TRUE(FakeCallsOf(FAKE_OPEN).empty()) << c.reason;
+  }
+
+  ResetWithNotepad();
+  FakeSetEnumerationError(2, "No such file or directory");
+  CapturedRun by_id = RunVolmo({"-k", "8"});
+  EXPECT_EQ(by_id.result, 0);
+  EXPECT_EQ(by_id.output, "Terminating Process - 8 : notepad.exe\n");
+  EXPECT_EQ(by_id.errors, "");
+  EXPECT_EQ(FakeTerminatedIds(), std::vector<DWORD>{8});
+
+  // A system that enumerates but lets nothing be opened gives an empty listing, and 0.
+  FakeReset();
+  FakeProcess denied = FakeNamedProcess(8, "notepad.exe");
+  denied.grants_read = false;
+  FakeAddProcess(denied);
+  CapturedRun empty = RunVolmo({"-l"});
+  EXPECT_EQ(empty.result, 0);
+  EXPECT_EQ(empty.output + empty.errors, "");
+}
+
 std::string Banner() { return std::string("Volmo Version 1, 0, 0, 2\n") + ATTRIBUTION_LINE + "\n"; }
 
 TEST_F(Dispatch, NoArgumentsPrintBannerThenUsageAndReturnOne) {
@@ -120,7 +171,7 @@ CapturedRun RunWithUnwritableOutput(std::vector<std::string> args, std::string* 
   dup2(saved, 1);
   close(saved);
   std::remove(path.c_str());
-  return CapturedRun{result, ""};
+  return CapturedRun{result, "", ""};
 }
 
 TEST_F(Dispatch, OutputThatCannotBeWrittenIsAFailureToldOnStandardError) {

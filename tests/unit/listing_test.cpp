@@ -68,24 +68,65 @@ TEST_F(Listing, SnapshotGrowsPastTheFirstCapacity) {
 
 TEST_F(Listing, SnapshotOfExactlyTheFirstCapacityAsksOnceMore) {
   FakeAddProcesses(1, 200, "p");
-  EXPECT_EQ(TakeProcessSnapshot().size(), 200u);
+  std::vector<DWORD> snapshot;
+  EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
+  EXPECT_EQ(snapshot.size(), 200u);
   EXPECT_EQ(FakeCallsOf(FAKE_ENUM).size(), 2u);
 }
 
-TEST_F(Listing, FailedEnumerationIsAnEmptyListing) {
+TEST_F(Listing, FailedEnumerationIsNoSnapshotNotAnEmptyOne) {
   FakeAddProcesses(1, 3, "p");
-  FakeSetEnumerationFails(true);
-  CapturedRun run = RunCaptured(ListProcesses);
-  EXPECT_EQ(run.result, 0);
-  EXPECT_EQ(run.output, "");
-  EXPECT_TRUE(FakeCallsOf(FAKE_OPEN).empty());
+  FakeSetEnumerationError(2, "No such file or directory");
+  std::vector<DWORD> snapshot = {7, 8};
+  EXPECT_FALSE(TakeProcessSnapshot(&snapshot));
+  EXPECT_TRUE(snapshot.empty());
+  // The fake reports a full buffer as it fails: the snapshot must not grow on it.
+  EXPECT_EQ(FakeCallsOf(FAKE_ENUM).size(), 1u);
+
+  FakeReset();  // a system that works but shows no process
+  EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
+  EXPECT_TRUE(snapshot.empty());
 }
 
 TEST_F(Listing, ByteCountIsRoundedDownToWholeIds) {
   FakeAddProcesses(1, 3, "p");
   FakeSetExtraBytesReported(3);
   DWORD ids[MAX_PROCESS_IDS];
-  EXPECT_EQ(EnumProcessIds(ids, sizeof(ids)), 3u);
+  DWORD count = 0;
+  EXPECT_TRUE(EnumProcessIds(ids, sizeof(ids), &count));
+  EXPECT_EQ(count, 3u);
+}
+
+// Control characters print as "?". Where printed names are UTF-8 (Linux) that includes the C1
+// controls, C2 80 to C2 9F, each pair as one "?"; in the ANSI code page (Windows) those bytes
+// are printable and stay. Every other byte from 0x80 up stays on both.
+TEST(MakeNamePrintable, ReplacesEachControlCharacterWithOneQuestionMark) {
+  struct Case {
+    const char* name;
+    const char* utf8;  // printed where names are UTF-8
+    const char* ansi;  // printed in the ANSI code page
+  } cases[] = {
+      {"tab\tnl\ncr\resc\x1b[1mdel\x7f", "tab?nl?cr?esc?[1mdel?", "tab?nl?cr?esc?[1mdel?"},
+      {"csi\xC2\x9B"
+       "2J",
+       "csi?2J",
+       "csi\xC2\x9B"
+       "2J"},
+      {"nel\xC2\x85x", "nel?x", "nel\xC2\x85x"},
+      {"\xC2\x80\xC2\x9F", "??", "\xC2\x80\xC2\x9F"},
+      {"caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC",
+       "caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC",
+       "caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC"},
+      {"\xC2\xC2\x9B\xE2\xC2\x85", "\xC2?\xE2?", "\xC2\xC2\x9B\xE2\xC2\x85"},  // after lone bytes
+      {"\xC2\x7F end\xC2", "\xC2? end\xC2", "\xC2? end\xC2"},
+      {"\x9B\x85", "\x9B\x85", "\x9B\x85"},  // the C1 code points as single bytes are not UTF-8
+  };
+  for (const Case& c : cases) {
+    char name[MAX_PATH];
+    std::strcpy(name, c.name);
+    MakeNamePrintable(name);
+    EXPECT_EQ(std::string(name), PRINTED_NAMES_ARE_UTF8 ? c.utf8 : c.ansi) << c.utf8;
+  }
 }
 
 TEST(GetProcessName, AlwaysLeavesAZeroTerminatedName) {
