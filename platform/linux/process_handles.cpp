@@ -217,6 +217,7 @@ HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_
     return nullptr;
   }
   slot->access = desired_access;
+  slot->process_id = process_id;
   slot->in_use = true;
   return slot;
 }

@@ -11,6 +11,7 @@
 struct ProcessHandle {
   bool in_use;
   DWORD access;
+  DWORD process_id;
   // A descriptor of the process's /proc directory, -1 unless the handle carries terminate
   // rights. It pins that very process, and everything read for the handle is read through it.
   int proc_dir;

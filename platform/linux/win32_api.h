@@ -25,12 +25,17 @@ typedef struct VolmoModuleToken* HMODULE;
 #define PROCESS_VM_READ 0x0010
 #define PROCESS_QUERY_INFORMATION 0x0400
 
+// The exit code that GetExitCodeProcess gives for a process that has not ended.
+#define STILL_ACTIVE 259
+
 // Process services (kernel32 and psapi on Windows).
 BOOL EnumProcesses(DWORD* process_ids, DWORD size_bytes, DWORD* bytes_returned);
 HANDLE OpenProcess(DWORD desired_access, BOOL inherit_handle, DWORD process_id);
 BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size_bytes, DWORD* bytes_needed);
 DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD size);
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
+DWORD GetProcessId(HANDLE process);
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code);
 BOOL CloseHandle(HANDLE object);
 DWORD GetCurrentProcessId();
 
