@@ -18,6 +18,9 @@ struct FakeProcess {
   bool base_name_fails = false;
   bool base_name_unterminated = false;  // fills the buffer without a terminating zero
   bool terminate_refused = false;
+  // The process has exited, but a handle to it is still held somewhere: it opens, and its exit
+  // code shows that it has ended; termination then "succeeds" and does nothing, as under Wine.
+  bool ended = false;
   // When not empty, every open after the first finds this name under the id: the process
   // ended and another took its id.
   std::string name_after_first_open;
@@ -40,6 +43,9 @@ void FakeReset();
 void FakeAddProcess(const FakeProcess& process);
 void FakeAddProcesses(DWORD first_id, int count, const std::string& name_prefix);
 void FakeSetOwnProcessId(DWORD id);
+// Opens as Windows does: an id whose two low bits are set opens the process of the id with
+// those bits clear (317 opens 316), for processes whose ids are multiples of 4.
+void FakeSetOpenIgnoresLowBits(bool ignores);
 void FakeSetEnumerationFails(bool fails);
 // Bytes added to the count the enumeration reports, to model a count that is not whole ids.
 void FakeSetExtraBytesReported(DWORD extra);
