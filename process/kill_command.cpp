@@ -1,5 +1,6 @@
 #include "process/kill_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -11,17 +12,41 @@ static const DWORD KILL_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | P
 static const DWORD KILL_ACCESS_FALLBACK = PROCESS_TERMINATE;
 static const UINT KILL_EXIT_CODE = 0xFFFFFFFF;
 
-static bool IsParseSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// White space in a target: tab to carriage return, and space; nothing else, in any script.
+template <typename Unit>
+static bool IsTargetSpace(Unit c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-int ParseProcessId(const char* target) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(target);
-  while (IsParseSpace(*p)) ++p;
+template <typename Unit>
+static bool IsDecimalDigit(Unit c) {
+  return c >= '0' && c <= '9';
+}
+
+// The rule over any text unit: on Windows it runs over the UTF-16 text that the user typed, where
+// a full-width digit is no digit (the ANSI code page would spell it as one).
+template <typename Unit>
+static bool ParseProcessIdText(const Unit* target, int* process_id) {
+  const Unit* p = target;
+  while (IsTargetSpace(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  if (!IsDecimalDigit(*p)) return false;
   DWORD value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<DWORD>(*p - '0');
+  for (; IsDecimalDigit(*p); ++p) value = value * 10u + static_cast<DWORD>(*p - '0');
+  while (IsTargetSpace(*p)) ++p;
+  if (*p != 0) return false;
   if (negative) value = 0u - value;
-  return static_cast<int>(value);
+  *process_id = static_cast<int>(value);
+  return true;
+}
+
+bool ParseProcessId(const char* target, int* process_id) {
+  return ParseProcessIdText(target, process_id);
+}
+
+bool ParseProcessId(const wchar_t* target, int* process_id) {
+  return ParseProcessIdText(target, process_id);
 }
 
 BOOL FindProcessByName(const NATIVECHAR* name, DWORD* process_id) {
@@ -50,14 +75,34 @@ static bool StillBearsName(HANDLE process, const NATIVECHAR* name) {
   return EqualsIgnoringCase(name, current_name);
 }
 
+// Whether a handle is for the process whose id is exactly id. Windows opens a process by an id
+// that is not exactly its own (it ignores the two low bits: 317 opens 316), so a handle opened by
+// a typed id may be another process's. A handle with query rights says whose it is; one with
+// terminate rights alone cannot, and is taken only when the system lists id as a process's (an
+// enumeration that fails lists none).
+static bool IsHandleOfId(HANDLE process, DWORD id) {
+  const DWORD handle_id = GetProcessId(process);
+  if (handle_id != 0) return handle_id == id;
+  std::vector<DWORD> process_ids;
+  return TakeProcessSnapshot(&process_ids) &&
+         std::find(process_ids.begin(), process_ids.end(), id) != process_ids.end();
+}
+
+// Whether the process behind the handle has already ended. A process that has exited still opens
+// while some program holds a handle to it, and Wine even reports its termination as done.
+static bool HasEnded(HANDLE process) {
+  DWORD exit_code = 0;
+  return GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
+}
+
 static int ReportNotFound(const char* target) {
   std::printf("Process not found : %s\n", target);
   return -2;
 }
 
 int KillProcess(const char* target, const NATIVECHAR* native_target) {
-  int process_id = ParseProcessId(target);
-  const bool by_name = (process_id == 0);
+  int process_id = 0;
+  const bool by_name = !ParseProcessId(native_target, &process_id) || process_id == 0;
   if (by_name) {
     DWORD found = 0;
     if (!FindProcessByName(native_target, &found)) return ReportEnumerationFailure();
@@ -67,6 +112,10 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
   const DWORD id = static_cast<DWORD>(process_id);
   HANDLE process = OpenProcess(KILL_ACCESS, FALSE, id);
   if (process == nullptr) process = OpenProcess(KILL_ACCESS_FALLBACK, FALSE, id);
+  if (process != nullptr && !IsHandleOfId(process, id)) {
+    CloseHandle(process);
+    process = nullptr;
+  }
   if (process == nullptr) {
     std::printf("Error: Opening process: %d\n", process_id);
     return -1;
@@ -81,7 +130,7 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
   GetProcessName(process, name, MAX_PATH);
   MakeNamePrintable(name);
   std::printf("Terminating Process - %d : %s\n", process_id, name);
-  BOOL terminated = TerminateProcess(process, KILL_EXIT_CODE);
+  const BOOL terminated = !HasEnded(process) && TerminateProcess(process, KILL_EXIT_CODE);
   CloseHandle(process);
   if (!terminated) {
     std::printf("Error: Terminating process: %d\n", process_id);

@@ -4,10 +4,13 @@
 
 #include "process/process_services.h"
 
-// The decimal value of a target: leading white space (tab to carriage return, space), one
-// optional sign, then digits accumulated in 32-bit arithmetic that wraps. Anything after the
-// digits is ignored; a text without digits there is 0.
-int ParseProcessId(const char* target);
+// Whether target is written as a process id, and which: the whole text must be white space (tab
+// to carriage return, space), one optional sign, one or more decimal digits 0-9 and white space.
+// The digits are accumulated in 32-bit arithmetic that wraps, and a "-" negates the value.
+// Anything else (7z.exe, 123abc, "12 34") is a name: false, and *process_id is left alone. The
+// UTF-16 form decides on Windows, on the text that the user typed.
+bool ParseProcessId(const char* target, int* process_id);
+bool ParseProcessId(const wchar_t* target, int* process_id);
 
 // Sets *process_id to the id of the first process in a fresh snapshot whose base name equals
 // name without regard to letter case, or to 0 when none does. Names are compared in the
@@ -16,11 +19,13 @@ int ParseProcessId(const char* target);
 // says why).
 BOOL FindProcessByName(const NATIVECHAR* name, DWORD* process_id);
 
-// Terminates the process that target names by id or, when its decimal value is 0, by name.
-// native_target is the same argument in the system's own text: names are compared in it.
+// Terminates the process that target names by id or, when it is not written as an id or its
+// value is 0, by name. native_target is the same argument in the system's own text: it decides
+// between id and name, and names are compared in it. An id must be exactly the process's own.
 // Returns 0 when termination was requested and granted, -1 when the process cannot be opened,
-// -2 when no process bears the name, -3 when the system refused the termination, -5
-// (ENUMERATION_FAILED) when a name was to be searched but no snapshot could be taken.
+// -2 when no process bears the name, -3 when the system refused the termination or the process
+// had already ended, -5 (ENUMERATION_FAILED) when a name was to be searched but no snapshot could
+// be taken.
 int KillProcess(const char* target, const NATIVECHAR* native_target);
 
 #endif

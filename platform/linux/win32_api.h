@@ -29,6 +29,9 @@ typedef struct VolmoModuleToken* HMODULE;
 #define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
 
+// The exit code that GetExitCodeProcess gives for a process that has not ended.
+#define STILL_ACTIVE 259
+
 // Process services (kernel32 and psapi on Windows).
 // Fails, and sets the last error, when /proc cannot be opened, is not a proc file system or
 // cannot be read to its end: without it no process can be seen.
@@ -37,6 +40,8 @@ HANDLE OpenProcess(DWORD desired_access, BOOL inherit_handle, DWORD process_id);
 BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size_bytes, DWORD* bytes_needed);
 DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD size);
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
+DWORD GetProcessId(HANDLE process);
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code);
 BOOL CloseHandle(HANDLE object);
 DWORD GetCurrentProcessId();
 

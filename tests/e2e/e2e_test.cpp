@@ -256,6 +256,28 @@ TEST_F(EndToEnd, NameMustMatchWhollyAndUnknownNamesAreNotFound) {
   EXPECT_TRUE(victims_->IsRunning(victim));
 }
 
+// A name that begins with a running process's id is a name: the process of that name ends, the
+// one whose id it begins with lives. Full-width digits too, which Windows' ANSI code page spells
+// as ASCII digits (so they are printed as such there).
+TEST_F(EndToEnd, NameThatBeginsWithABystandersIdIsAName) {
+  ScopedVariable locale("LC_ALL", "C.UTF-8");  // Wine's file names in UTF-8
+  Victim bystander = StartVictim(VictimName());
+  std::string full_width;  // each digit U+FF10 + d, in UTF-8
+  for (char digit : bystander.id) {
+    full_width += std::string("\xEF\xBC") + static_cast<char>(0x90 + (digit - '0'));
+  }
+  for (const std::string& digits : {bystander.id, full_width}) {
+    const std::string tail = "-" + VictimName();
+    Victim victim = StartVictim(digits + tail);
+    RunResult run = Volmo({"-k", victim.name});
+    EXPECT_EQ(run.exit_status, 0) << victim.name;
+    const std::string printed = (ForWindows() ? bystander.id : digits) + tail;
+    EXPECT_EQ(run.out, Out("Terminating Process - " + victim.id + " : " + printed + "\n"));
+    ExpectKilled(*victims_, victim);
+    EXPECT_TRUE(victims_->IsRunning(bystander)) << victim.name;
+  }
+}
+
 TEST_F(EndToEnd, IdThatNoProcessHasIsAnOpenError) {
   struct Case {
     const char* target;

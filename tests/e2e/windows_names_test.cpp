@@ -22,29 +22,6 @@ class WindowsProcesses : public EndToEnd {
   }
 };
 
-// Sets an environment variable for the life of the object, then puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  std::string old_;
-};
-
 // Wine takes its ANSI code page from the Unix locale: C.UTF-8 gives 1252, ru_RU.UTF-8 gives
 // 1251. The Russian one is made once, into a directory of the run's own, removed at the end.
 class RussianLocale : public testing::Environment {
@@ -169,7 +146,8 @@ TEST_F(WindowsProcesses, ProcessesThatRefuseRightsAreListedAndKilledOnlyAsTheyAl
       {"0x101410", true, false},   // query, limited query, read and synchronize
   };
   for (const Case& c : cases) {
-    Victim victim = victims_->Start(VictimName(), VictimRunner(), {std::string("access=") + c.access});
+    Victim victim =
+        victims_->Start(VictimName(), VictimRunner(), {std::string("access=") + c.access});
     EXPECT_EQ(ListedIds(victim.name),
               c.listed ? std::vector<std::string>{victim.id} : std::vector<std::string>{})
         << c.access;

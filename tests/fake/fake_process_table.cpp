@@ -21,6 +21,7 @@ struct FakeTable {
   DWORD enumeration_error = 0;  // 0: the enumeration succeeds
   std::string error_text;       // FormatMessageA's text for enumeration_error
   DWORD last_error = 0;
+  bool open_ignores_low_bits = false;
   DWORD extra_bytes = 0;
   int open_now = 0;
   int most_open = 0;
@@ -44,6 +45,19 @@ FakeHandle* FindHandle(HANDLE handle) {
 
 void Record(FakeCallKind kind, DWORD id, DWORD access, UINT exit_code, bool succeeded) {
   g_table.calls.push_back(FakeCall{kind, id, access, exit_code, succeeded});
+}
+
+// The index of the process that OpenProcess(process_id) reaches, or the table's size: the one
+// with that id or, where opens ignore the two low bits, one whose id is process_id with them clear.
+size_t ProcessOpenedBy(DWORD process_id) {
+  const std::vector<FakeProcess>& processes = g_table.processes;
+  for (size_t i = 0; i < processes.size(); ++i) {
+    if (processes[i].id == process_id) return i;
+  }
+  for (size_t i = 0; i < processes.size() && g_table.open_ignores_low_bits; ++i) {
+    if ((processes[i].id & 3u) == 0 && processes[i].id == (process_id & ~3u)) return i;
+  }
+  return processes.size();
 }
 
 bool HasReadRights(const FakeHandle& h) {
@@ -79,6 +93,7 @@ void FakeSetEnumerationError(DWORD error, const std::string& system_text) {
   g_table.enumeration_error = error;
   g_table.error_text = system_text;
 }
+void FakeSetOpenIgnoresLowBits(bool ignores) { g_table.open_ignores_low_bits = ignores; }
 void FakeSetExtraBytesReported(DWORD extra) { g_table.extra_bytes = extra; }
 
 void FakeSetVersion(const std::string& file_version, FakeVersionFault fault) {
@@ -126,26 +141,26 @@ BOOL EnumProcesses(DWORD* process_ids, DWORD size_bytes, DWORD* bytes_returned) 
 }
 
 HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_id) {
-  for (size_t i = 0; i < g_table.processes.size(); ++i) {
-    FakeProcess& p = g_table.processes[i];
-    if (p.id != process_id) continue;
-    if (g_table.opens_seen[i] > 0 && !p.name_after_first_open.empty()) {
-      p.name = p.name_after_first_open;
-    }
-    bool granted = true;
-    if ((desired_access & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) && !p.grants_read) {
-      granted = false;
-    }
-    if ((desired_access & PROCESS_TERMINATE) && !p.grants_terminate) granted = false;
-    Record(FAKE_OPEN, process_id, desired_access, 0, granted);
-    if (!granted) return nullptr;
-    ++g_table.opens_seen[i];
-    g_table.handles.push_back(FakeHandle{i, desired_access, true});
-    g_table.most_open = std::max(g_table.most_open, ++g_table.open_now);
-    return &g_table.handles.back();
+  const size_t i = ProcessOpenedBy(process_id);
+  if (i == g_table.processes.size()) {
+    Record(FAKE_OPEN, process_id, desired_access, 0, false);
+    return nullptr;
   }
-  Record(FAKE_OPEN, process_id, desired_access, 0, false);
-  return nullptr;
+  FakeProcess& p = g_table.processes[i];
+  if (g_table.opens_seen[i] > 0 && !p.name_after_first_open.empty()) {
+    p.name = p.name_after_first_open;
+  }
+  bool granted = true;
+  if ((desired_access & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) && !p.grants_read) {
+    granted = false;
+  }
+  if ((desired_access & PROCESS_TERMINATE) && !p.grants_terminate) granted = false;
+  Record(FAKE_OPEN, process_id, desired_access, 0, granted);
+  if (!granted) return nullptr;
+  ++g_table.opens_seen[i];
+  g_table.handles.push_back(FakeHandle{i, desired_access, true});
+  g_table.most_open = std::max(g_table.most_open, ++g_table.open_now);
+  return &g_table.handles.back();
 }
 
 BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size_bytes, DWORD* bytes_needed) {
@@ -176,6 +191,20 @@ DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD 
   std::memcpy(base_name, p.name.data(), length);
   base_name[length] = '\0';
   return static_cast<DWORD>(length);
+}
+
+DWORD GetProcessId(HANDLE process) {
+  // Needs query rights, as on Windows; 0 on failure.
+  FakeHandle* h = FindHandle(process);
+  if (h == nullptr || (h->access & PROCESS_QUERY_INFORMATION) == 0) return 0;
+  return g_table.processes[h->process_index].id;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
+  FakeHandle* h = FindHandle(process);
+  if (h == nullptr || (h->access & PROCESS_QUERY_INFORMATION) == 0) return FALSE;
+  *exit_code = g_table.processes[h->process_index].ended ? 0 : STILL_ACTIVE;
+  return TRUE;
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exit_code) {

@@ -18,6 +18,9 @@ struct FakeProcess {
   bool base_name_fails = false;
   bool base_name_unterminated = false;  // fills the buffer without a terminating zero
   bool terminate_refused = false;
+  // The process has exited, but a handle to it is still held somewhere: it opens, and its exit
+  // code shows that it has ended; termination then "succeeds" and does nothing, as under Wine.
+  bool ended = false;
   // When not empty, every open after the first finds this name under the id: the process
   // ended and another took its id.
   std::string name_after_first_open;
@@ -44,6 +47,9 @@ void FakeSetOwnProcessId(DWORD id);
 // FormatMessageA gives system_text as that code's text (an empty text: the code has none, and
 // FormatMessageA fails). 0 makes the enumeration succeed again.
 void FakeSetEnumerationError(DWORD error, const std::string& system_text = "");
+// Opens as Windows does: an id whose two low bits are set opens the process of the id with
+// those bits clear (317 opens 316), for processes whose ids are multiples of 4.
+void FakeSetOpenIgnoresLowBits(bool ignores);
 // Bytes added to the count the enumeration reports, to model a count that is not whole ids.
 void FakeSetExtraBytesReported(DWORD extra);
 

@@ -52,6 +52,9 @@ std::vector<FakeProcess> Table() {
       "2J.exe");  // printed as "csi?2J.exe", like the next
   add(48, "csi?2J.exe");
   add(52, "caf\xC3\xA9 nb\xC2\xA0sp \x80.exe");  // printed as it is
+  add(56, "ended.exe").ended = true;  // exited, still held: opens, but nothing to terminate
+  add(60, "7z.exe");                  // begins with the id of the process below
+  add(7, "seven.exe");
   return table;
 }
 
@@ -66,15 +69,22 @@ bool FoldedEqual(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::int32_t ModelParse(const std::string& text) {
+// A target is an id only when the whole of it is: white space, one optional sign, digits, white
+// space. The value wraps modulo 2^32; 0 is searched as a name, as is everything else.
+std::int32_t ModelTargetId(const std::string& text) {
+  auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  while (i < text.size() && is_space(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const size_t digits = i;
   std::uint64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = (value * 10 + static_cast<std::uint64_t>(text[i] - '0')) % 4294967296u;
   }
+  if (i == digits) return 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  if (i != text.size()) return 0;
   if (negative) value = (4294967296u - value) % 4294967296u;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
@@ -121,12 +131,9 @@ struct Expected {
 
 Expected ModelKill(const std::vector<FakeProcess>& table, const std::string& target,
                    bool enumeration_fails) {
-  std::int32_t id = ModelParse(target);
+  std::int32_t id = ModelTargetId(target);
   const bool by_name = (id == 0);
-  // A target longer than any name matches none, without a search.
-  if (by_name && enumeration_fails && target.size() < MAX_PATH) {
-    return {"", -5, 0, ENUMERATION_FAILURE};
-  }
+  if (by_name && enumeration_fails) return {"", -5, 0, ENUMERATION_FAILURE};
   if (by_name) {
     for (const FakeProcess& p : table) {
       if (p.id != OWN_ID && p.grants_read && FoldedEqual(target, NameThrough(p, true))) {
@@ -145,7 +152,7 @@ Expected ModelKill(const std::vector<FakeProcess>& table, const std::string& tar
     return {"Error: Opening process: " + id_text + "\n", -1, 0, ""};
   const std::string line =
       "Terminating Process - " + id_text + " : " + Printed(NameThrough(*p, p->grants_read)) + "\n";
-  if (p->terminate_refused)
+  if (p->terminate_refused || p->ended)
     return {line + "Error: Terminating process: " + id_text + "\n", -3, 0, ""};
   return {line, 0, p->id, ""};
 }
@@ -234,6 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::vector<FakeProcess> table = Table();
   FakeReset();
   FakeSetOwnProcessId(OWN_ID);
+  // Ids open as on Windows, whose id table ignores their two low bits: "9" reaches process 8.
+  // The model holds the program to exact ids all the same.
+  FakeSetOpenIgnoresLowBits(true);
   for (const FakeProcess& p : table) FakeAddProcess(p);
   const bool enumeration_fails = (data[0] & 8) != 0;
   if (enumeration_fails) FakeSetEnumerationError(ENUMERATION_ERROR, ENUMERATION_ERROR_TEXT);

@@ -1,4 +1,4 @@
-// Fuzzes the decimal parse of a kill target and the case-blind comparison against plain
+// Fuzzes the id rule of a kill target and the case-blind comparison against plain
 // reference models. Input: two texts separated by the first zero byte.
 #include <cstdint>
 #include <cstdlib>
@@ -21,19 +21,26 @@ bool ReferenceEqual(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Exact arithmetic, reduced modulo 2^32 at the end: what wrapping accumulation must equal.
-std::int32_t ReferenceParse(const std::string& text) {
+// Whether the whole text is an id (white space, one optional sign, digits, white space), and its
+// value in exact arithmetic, reduced modulo 2^32 at the end: what wrapping accumulation must equal.
+bool ReferenceParse(const std::string& text, std::int32_t* id) {
+  const char* space = " \t\n\v\f\r";
   size_t i = 0;
-  while (i < text.size() && std::strchr(" \t\n\v\f\r", text[i]) != nullptr) ++i;
+  while (i < text.size() && std::strchr(space, text[i]) != nullptr) ++i;
   int sign = 1;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = (text[i++] == '-') ? -1 : 1;
+  const size_t digits = i;
   std::uint64_t low32 = 0;  // the value modulo 2^32, digit by digit
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     low32 = (low32 * 10 + static_cast<std::uint64_t>(text[i] - '0')) & 0xFFFFFFFFu;
   }
+  if (i == digits) return false;
+  while (i < text.size() && std::strchr(space, text[i]) != nullptr) ++i;
+  if (i != text.size()) return false;
   std::uint32_t value = static_cast<std::uint32_t>(low32);
   if (sign < 0) value = static_cast<std::uint32_t>(0x100000000ull - value);
-  return static_cast<std::int32_t>(value);
+  *id = static_cast<std::int32_t>(value);
+  return true;
 }
 
 }  // namespace
@@ -48,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::abort();
   }
   if (EqualsIgnoringCase(left.c_str(), left.c_str()) != true) std::abort();
-  if (ParseProcessId(left.c_str()) != ReferenceParse(left)) std::abort();
+  std::int32_t expected_id = -7, id = -7, wide_id = -7;
+  const bool is_id = ReferenceParse(left, &expected_id);
+  if (ParseProcessId(left.c_str(), &id) != is_id || id != expected_id) std::abort();
+  // The UTF-16 form decides alike over the same units.
+  std::wstring wide;
+  for (char c : left) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  if (ParseProcessId(wide.c_str(), &wide_id) != is_id || wide_id != expected_id) std::abort();
   return 0;
 }

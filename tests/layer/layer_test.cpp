@@ -184,6 +184,48 @@ TEST_F(Layer, ZombieOpensAndNamesUnknown) {
   waitpid(child, nullptr, 0);
 }
 
+// A handle says which process it is, whatever its rights, and a kill handle whether the process
+// has ended and with what code: the code of its exit, or 128 plus the signal that ended it.
+TEST_F(Layer, HandlesTellTheirProcessAndWhetherItHasEnded) {
+  const DWORD kill_access = READ_ACCESS | PROCESS_TERMINATE;
+  Victim running = victims_->Start(UniqueName("layerQueries"));
+  const DWORD id = static_cast<DWORD>(running.pid);
+  for (DWORD access : {READ_ACCESS, kill_access, DWORD{PROCESS_TERMINATE}}) {
+    HANDLE process = OpenProcess(access, FALSE, id);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(GetProcessId(process), id) << access;
+    DWORD code = 0;
+    // Only a handle that pins the process and carries query rights can tell.
+    EXPECT_EQ(GetExitCodeProcess(process, &code), access == kill_access ? TRUE : FALSE) << access;
+    if (access == kill_access) {
+      EXPECT_EQ(code, DWORD{STILL_ACTIVE});
+    }
+    CloseHandle(process);
+  }
+
+  struct Case {
+    int signal_number;  // 0: exits with 7
+    DWORD code;
+  } cases[] = {{0, 7}, {SIGTERM, 128 + SIGTERM}};
+  for (const Case& c : cases) {
+    pid_t child = fork();
+    if (child == 0) {
+      if (c.signal_number != 0) raise(c.signal_number);
+      _exit(7);
+    }
+    while (ProcessState(child) != 'Z') usleep(1000);
+    HANDLE process = OpenProcess(kill_access, FALSE, static_cast<DWORD>(child));
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(GetProcessId(process), static_cast<DWORD>(child));
+    DWORD code = STILL_ACTIVE;
+    EXPECT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(TerminateProcess(process, 1));
+    CloseHandle(process);
+    waitpid(child, nullptr, 0);
+  }
+}
+
 TEST_F(Layer, RightsGoverneWhatAHandleCanDo) {
   Victim child = victims_->Start(UniqueName("layerRights"));
   const DWORD id = static_cast<DWORD>(child.pid);

@@ -42,14 +42,14 @@ TEST_F(KillCommand, ById) {
   EXPECT_EQ(terminates[0].exit_code, 0xFFFFFFFFu);
 }
 
-TEST_F(KillCommand, NumericTargetsNeverSearchByName) {
+TEST_F(KillCommand, WholeIdsNeverSearchByName) {
   struct Case {
     const char* target;
     DWORD id;
     const char* printed;
   } cases[] = {
-      {"123abc", 123, "123"},
       {" 42", 42, "42"},
+      {"42\t\r\n", 42, "42"},
       {"+7", 7, "7"},
       {"007", 7, "7"},
       {"4294967295", 0xFFFFFFFF, "-1"},
@@ -66,6 +66,62 @@ TEST_F(KillCommand, NumericTargetsNeverSearchByName) {
     EXPECT_EQ(FakeTerminatedIds(), std::vector<DWORD>{c.id}) << c.target;
     EXPECT_TRUE(FakeCallsOf(FAKE_ENUM).empty()) << c.target;
   }
+}
+
+// A name that begins with digits is a name: the process of that name ends, never a bystander
+// whose id the digits spell.
+TEST_F(KillCommand, NamesThatBeginWithDigitsAreSearchedWhole) {
+  struct Case {
+    const char* target;
+    DWORD bystander;
+  } cases[] = {
+      {"7z.exe", 7}, {"360Tray.exe", 360},  {"1Password.exe", 1},
+      {"2to3", 2},   {"123abc", 123},       {"12 34", 12},
+      {"+5x", 5},    {" 380-app.exe", 380}, {"-8-minus.exe", 0xFFFFFFF8},
+  };
+  for (const Case& c : cases) {
+    FakeReset();
+    FakeAddProcess(FakeNamedProcess(c.bystander, "bystander.exe"));
+    FakeAddProcess(FakeNamedProcess(900, c.target));
+    CapturedRun run = RunKill(c.target);
+    EXPECT_EQ(run.result, 0) << c.target;
+    EXPECT_EQ(run.output, std::string("Terminating Process - 900 : ") + c.target + "\n");
+    EXPECT_EQ(FakeTerminatedIds(), std::vector<DWORD>{900}) << c.target;
+  }
+}
+
+#ifdef _WIN32
+// The UTF-16 text that the user typed decides: full-width digits, which the ANSI code page spells
+// as "368", make a name, here one that no process bears.
+TEST_F(KillCommand, FullWidthDigitsMakeANameOnWindows) {
+  FakeAddProcess(FakeNamedProcess(368, "bystander.exe"));
+  CapturedRun run =
+      RunCaptured([] { return KillProcess("368-app.exe", L"\xFF13\xFF16\xFF18-app.exe"); });
+  EXPECT_EQ(run.result, -2);
+  EXPECT_EQ(run.output, "Process not found : 368-app.exe\n");
+  EXPECT_TRUE(FakeCallsOf(FAKE_TERMINATE).empty());
+}
+#endif
+
+// Windows opens process 316 by the ids 317 to 319 too. An id is taken only for the process that
+// has exactly that id: the query handle says whose it is, and a terminate-only handle is taken
+// only for an id that the enumeration lists.
+TEST_F(KillCommand, AnIdOpensOnlyTheProcessOfExactlyThatId) {
+  FakeSetOpenIgnoresLowBits(true);
+  FakeAddProcess(FakeNamedProcess(316, "bystander.exe"));
+  FakeProcess guarded = FakeNamedProcess(320, "guarded.exe");
+  guarded.grants_read = false;
+  FakeAddProcess(guarded);
+  for (const char* target : {"317", "319", "321", "323"}) {
+    CapturedRun run = RunKill(target);
+    EXPECT_EQ(run.result, -1) << target;
+    EXPECT_EQ(run.output, std::string("Error: Opening process: ") + target + "\n");
+  }
+  EXPECT_TRUE(FakeCallsOf(FAKE_TERMINATE).empty());
+
+  EXPECT_EQ(RunKill("316").output, "Terminating Process - 316 : bystander.exe\n");
+  EXPECT_EQ(RunKill("320").output, "Terminating Process - 320 : [unknown]\n");
+  EXPECT_EQ(FakeTerminatedIds(), (std::vector<DWORD>{316, 320}));
 }
 
 TEST_F(KillCommand, FallsBackToTerminateAloneAndNamesTheProcessUnknown) {
@@ -100,16 +156,29 @@ TEST_F(KillCommand, OpenFailureReportsTheIdAsTyped) {
   EXPECT_TRUE(FakeCallsOf(FAKE_TERMINATE).empty());
 }
 
-TEST_F(KillCommand, RefusedTerminationIsReportedAsAFailure) {
+// A termination that the system refuses, and one of a process that has already ended (which
+// still opens while another program holds it, and whose termination Wine reports as done), are
+// failures, by id and by name.
+TEST_F(KillCommand, TerminationThatEndsNothingIsAFailure) {
   FakeProcess stubborn = FakeNamedProcess(70, "stubborn.exe");
   stubborn.terminate_refused = true;
   FakeAddProcess(stubborn);
-  CapturedRun run = RunKill("70");
-  EXPECT_EQ(run.result, -3);
-  EXPECT_EQ(run.output,
-            "Terminating Process - 70 : stubborn.exe\n"
-            "Error: Terminating process: 70\n");
-  EXPECT_EQ(FakeCallsOf(FAKE_CLOSE).size(), 1u);
+  FakeProcess ended = FakeNamedProcess(80, "ended.exe");
+  ended.ended = true;
+  FakeAddProcess(ended);
+  struct Case {
+    const char* target;
+    const char* output;
+  } cases[] = {
+      {"70", "Terminating Process - 70 : stubborn.exe\nError: Terminating process: 70\n"},
+      {"80", "Terminating Process - 80 : ended.exe\nError: Terminating process: 80\n"},
+      {"ended.exe", "Terminating Process - 80 : ended.exe\nError: Terminating process: 80\n"},
+  };
+  for (const Case& c : cases) {
+    CapturedRun run = RunKill(c.target);
+    EXPECT_EQ(run.result, -3) << c.target;
+    EXPECT_EQ(run.output, c.output);
+  }
 }
 
 TEST_F(KillCommand, ByNameFindsTheFirstMatchWithoutRegardToCase) {
@@ -132,8 +201,8 @@ TEST_F(KillCommand, NotFoundEchoesTheTargetUnchanged) {
   FakeProcess hidden = FakeNamedProcess(21, "hidden.exe");
   hidden.grants_read = false;
   FakeAddProcess(hidden);
-  for (const char* target : {"notepad", "0", "0x1A", "--5", "", "4294967296", "  spaced name",
-                             "hidden.exe", "%s%n", "notepad.exe "}) {
+  for (const char* target : {"notepad", "0", " -0 ", "0x1A", "--5", "", "4294967296",
+                             "  spaced name", "hidden.exe", "%s%n", "notepad.exe "}) {
     CapturedRun run = RunKill(target);
     EXPECT_EQ(run.result, -2) << target;
     EXPECT_EQ(run.output, std::string("Process not found : ") + target + "\n");

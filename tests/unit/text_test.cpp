@@ -48,34 +48,74 @@ TEST(EqualsIgnoringCase, FoldsOnlyAsciiCapitalsInUtf16) {
   }
 }
 
-TEST(ParseProcessId, FollowsTheDecimalRules) {
+// A target is an id only when the whole of it is: white space, one optional sign, digits, white
+// space. Each case runs through both forms of the rule (8-bit, and UTF-16 unit for unit).
+TEST(ParseProcessId, OnlyAWholeIdIsAnId) {
   struct Case {
     const char* target;
+    bool is_id;
     int id;
   } cases[] = {
-      {"42", 42},
-      {" 42", 42},
-      {"\t\n\v\f\r 42", 42},
+      {"42", true, 42},
+      {" 42", true, 42},
+      {"42 ", true, 42},
+      {"\t\n\v\f\r 42 \r\n", true, 42},
+      {"+7", true, 7},
+      {"007", true, 7},
+      {"-5", true, -5},
+      {" -5\t", true, -5},
+      {"4294967295", true, -1},
+      {"2147483648", true, -2147483647 - 1},
+      {"4294967296", true, 0},  // wraps to 0, which the kill searches as a name
+      {"4294967297", true, 1},
+      {"0", true, 0},
+      {"-0", true, 0},
+      // Names, however many digits they begin with.
+      {"7z.exe", false, 0},
+      {"360Tray.exe", false, 0},
+      {"1Password.exe", false, 0},
+      {"2to3", false, 0},
+      {"123abc", false, 0},
+      {"12 34", false, 0},
+      {"+5x", false, 0},
+      {"380-app.exe", false, 0},
+      {"42.", false, 0},
+      {"0x1A", false, 0},
+      {"--5", false, 0},
+      {"+-5", false, 0},
+      {"- 5", false, 0},
+      {"+", false, 0},
+      {" ", false, 0},
+      {"", false, 0},
+      {"notepad.exe", false, 0},
       {"\xA0"
        "42",
-       0},  // only ASCII white space is skipped
-      {"+7", 7},
-      {"007", 7},
-      {"123abc", 123},
-      {"-5", -5},
-      {"4294967295", -1},
-      {"2147483648", -2147483647 - 1},
-      {"4294967296", 0},
-      {"4294967297", 1},
-      {"0", 0},
-      {"0x1A", 0},
-      {"--5", 0},
-      {"+-5", 0},
-      {"- 5", 0},
-      {"", 0},
-      {"notepad.exe", 0},
+       false, 0},  // only ASCII white space counts
+      {"42\xA0", false, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParseProcessId(c.target), c.id) << '"' << c.target << '"';
+    int id = 12345;
+    EXPECT_EQ(ParseProcessId(c.target, &id), c.is_id) << '"' << c.target << '"';
+    EXPECT_EQ(id, c.is_id ? c.id : 12345) << '"' << c.target << '"';
+    std::wstring wide;
+    for (const char* p = c.target; *p != 0; ++p) wide += static_cast<unsigned char>(*p);
+    id = 12345;
+    EXPECT_EQ(ParseProcessId(wide.c_str(), &id), c.is_id) << '"' << c.target << '"';
+    EXPECT_EQ(id, c.is_id ? c.id : 12345) << '"' << c.target << '"';
+  }
+}
+
+// In UTF-16 only the ASCII digits and white space count: the ANSI code page spells full-width
+// digits as digits and the ideographic space as a space, but the user typed a name.
+TEST(ParseProcessId, FullWidthDigitsAndIdeographicSpaceMakeANameInUtf16) {
+  for (const wchar_t* target : {L"\xFF13\xFF16\xFF18-app.exe", L"\xFF14\xFF12", L"4\xFF12",
+                                L"\x3000"
+                                L"42",
+                                L"42\x3000",
+                                L"\xFF0D"
+                                L"5"}) {
+    int id = 12345;
+    EXPECT_FALSE(ParseProcessId(target, &id));
+    EXPECT_EQ(id, 12345);
   }
 }

@@ -1,0 +1,54 @@
+// What an open process handle of our Linux layer says about its process: which process it is,
+// and whether it has ended and with what code.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/process_handles.h"
+
+namespace {
+
+// The exit code of an ended process, pinned by proc_dir, from the last field of its stat: the
+// status that its parent's wait would give (readable with the query rights that the handle
+// holds). A process that a signal ended gets 128 plus the signal's number, as shells report it.
+bool ReadExitCode(int proc_dir, DWORD* exit_code) {
+  char stat[1024];
+  int fd = openat(proc_dir, "stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t length = read(fd, stat, sizeof(stat) - 1);
+  close(fd);
+  if (length <= 0) return false;
+  stat[length] = '\0';
+  const char* last = std::strrchr(stat, ' ');
+  if (last == nullptr) return false;
+  const int status = static_cast<int>(std::strtol(last + 1, nullptr, 10));
+  *exit_code =
+      static_cast<DWORD>(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+  return true;
+}
+
+}  // namespace
+
+DWORD GetProcessId(HANDLE process) {
+  // Linux opens a process only by its exact id: the id a handle was opened by is its process's.
+  const ProcessHandle* handle = HandleFromUser(process);
+  return handle != nullptr ? handle->process_id : 0;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
+  const ProcessHandle* handle = HandleFromUser(process);
+  // Whether the process had ended is known for a handle that pins it, one with terminate rights:
+  // the open looked. Query rights are needed, as on Windows.
+  if (handle == nullptr || handle->proc_dir < 0 ||
+      (handle->access & PROCESS_QUERY_INFORMATION) == 0) {
+    return FALSE;
+  }
+  if (!handle->ended) {
+    *exit_code = STILL_ACTIVE;
+    return TRUE;
+  }
+  return ReadExitCode(handle->proc_dir, exit_code) ? TRUE : FALSE;
+}
