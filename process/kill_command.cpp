@@ -1,8 +1,9 @@
 #include "process/kill_command.h"
 
-#include <cstdio>
+#include <cstddef>
 #include <vector>
 
+#include "cli/standard_output.h"
 #include "process/process_list.h"
 #include "process/text_compare.h"
 
@@ -47,8 +48,10 @@ static bool StillBearsName(HANDLE process, const NATIVECHAR* name) {
   return EqualsIgnoringCase(name, current_name);
 }
 
-static int ReportNotFound(const char* target) {
-  std::printf("Process not found : %s\n", target);
+static int ReportNotFound(const char* target, const NATIVECHAR* native_target) {
+  PrintOutput("Process not found : ");
+  PrintOutputName(target, native_target);
+  PrintOutput("\n");
   return -2;
 }
 
@@ -57,29 +60,31 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
   const bool by_name = (process_id == 0);
   if (by_name) {
     process_id = static_cast<int>(FindProcessByName(native_target));
-    if (process_id == 0) return ReportNotFound(target);
+    if (process_id == 0) return ReportNotFound(target, native_target);
   }
   const DWORD id = static_cast<DWORD>(process_id);
   HANDLE process = OpenProcess(KILL_ACCESS, FALSE, id);
   if (process == nullptr) process = OpenProcess(KILL_ACCESS_FALLBACK, FALSE, id);
   if (process == nullptr) {
-    std::printf("Error: Opening process: %d\n", process_id);
+    PrintOutput("Error: Opening process: %d\n", process_id);
     return -1;
   }
   // The search released its handle before this open, so the process it found may have ended
   // and its id gone to another. Only a process that still bears the name is terminated.
   if (by_name && !StillBearsName(process, native_target)) {
     CloseHandle(process);
-    return ReportNotFound(target);
+    return ReportNotFound(target, native_target);
   }
   char name[MAX_PATH];
-  GetProcessName(process, name, MAX_PATH);
-  MakeNamePrintable(name);
-  std::printf("Terminating Process - %d : %s\n", process_id, name);
+  NATIVECHAR native_name[MAX_PATH];
+  GetPrintableProcessName(process, name, native_name, MAX_PATH);
+  PrintOutput("Terminating Process - %d : ", process_id);
+  PrintOutputName(name, native_name);
+  PrintOutput("\n");
   BOOL terminated = TerminateProcess(process, KILL_EXIT_CODE);
   CloseHandle(process);
   if (!terminated) {
-    std::printf("Error: Terminating process: %d\n", process_id);
+    PrintOutput("Error: Terminating process: %d\n", process_id);
     return -3;
   }
   return 0;

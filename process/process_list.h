@@ -30,6 +30,15 @@ void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
 // listing lines, an escape would drive the terminal. Names are compared as they really are.
 void MakeNamePrintable(char* name);
 
+// The same for a name in UTF-16, unit by unit (0x01 to 0x1F, and 0x7F).
+void MakeNamePrintable(wchar_t* name);
+
+// Reads a process's name for printing, in the one form that standard output shows (see
+// PrintOutputName): at a console the system's own text into native_name, elsewhere the 8-bit
+// name into name (both size units long); the other is left empty. Control characters are
+// shown as "?".
+void GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size);
+
 // Writes "id<TAB>name" for every process in a fresh snapshot that opens for query and memory
 // read. Always returns 0.
 int ListProcesses();
