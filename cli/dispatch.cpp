@@ -5,15 +5,16 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/standard_output.h"
 #include "cli/version_banner.h"
 #include "process/kill_command.h"
 #include "process/process_list.h"
 #include "process/text_compare.h"
 
 void PrintUsage() {
-  std::printf("Usage: Volmo [command] ...\n");
-  std::printf("   Volmo -l                                 - list processes\n");
-  std::printf("   Volmo -k [ProcessID | ProcessName]       - kill process\n");
+  PrintOutput("Usage: Volmo [command] ...\n");
+  PrintOutput("   Volmo -l                                 - list processes\n");
+  PrintOutput("   Volmo -k [ProcessID | ProcessName]       - kill process\n");
 }
 
 // The exit status of a run whose output could not all be written.
@@ -31,7 +32,7 @@ static int RunCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
       }
       return KillProcess(argv[2], native_argv[2]);
     }
-    std::printf("Unknown command: %s", command);
+    PrintOutput("Unknown command: %s", command);
     return 0;
   }
   ShowVersion(GetModuleHandleA(nullptr), "Volmo");
@@ -39,20 +40,25 @@ static int RunCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
   return 1;
 }
 
-// A listing cut short by a full disk or a closed pipe must not look like a success to the
-// script that reads it. Both writers share the one standard output: what is still buffered is
-// written now, and any write of the run that failed shows in its error state. The system's
-// reason is known when this last write fails; an earlier failure has left only the error state.
+// A listing cut short by a full disk, a closed pipe or a console that refused it must not look
+// like a success to the script that reads it. Both writers share the one standard output: what
+// is still buffered is written now, and any write of the run that failed shows in its error
+// state. The system's reason is known when this last write fails; an earlier failure has left
+// only the error state.
 static int CheckOutputWritten(int result) {
+  const bool console_written = EndStandardOutput();
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
-  if (flushed && !std::ferror(stdout) && std::cout.good()) return result;
+  if (console_written && flushed && !std::ferror(stdout) && std::cout.good()) return result;
   std::fprintf(stderr, "Error: Writing standard output: %s\n",
-               !flushed && error != 0 ? std::strerror(error) : "some output was lost");
+               !console_written         ? "the console refused the text"
+               : !flushed && error != 0 ? std::strerror(error)
+                                        : "some output was lost");
   return result == 0 ? OUTPUT_FAILED : result;
 }
 
 int DispatchCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
+  BeginStandardOutput();
   return CheckOutputWritten(RunCommand(argc, argv, native_argv));
 }

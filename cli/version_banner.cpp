@@ -1,7 +1,9 @@
 #include "cli/version_banner.h"
 
 #include <cstdlib>
-#include <iostream>
+#include <string>
+
+#include "cli/standard_output.h"
 
 const char ATTRIBUTION_LINE[] =
     " Written by the Volmo authors (volmo@example.org) - https://example.org/volmo";
@@ -47,10 +49,6 @@ void ShowVersion(HMODULE module, const char* name) {
   if (!have_path || !ReadFileVersionText(module_path, version, TEXT_BUFFER_SIZE)) {
     CopyTextBounded(version, UNKNOWN_VERSION, TEXT_BUFFER_SIZE);
   }
-  std::cout << name << " Version " << version;
-  std::cout.put('\n');
-  std::cout.flush();
-  std::cout << ATTRIBUTION_LINE;
-  std::cout.put('\n');
-  std::cout.flush();
+  WriteOutputLine((std::string(name) + " Version " + version).c_str());
+  WriteOutputLine(ATTRIBUTION_LINE);
 }

@@ -1,9 +1,10 @@
 #include "process/kill_command.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstddef>
 #include <vector>
 
+#include "cli/standard_output.h"
 #include "process/process_list.h"
 #include "process/text_compare.h"
 
@@ -95,8 +96,10 @@ static bool HasEnded(HANDLE process) {
   return GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
 }
 
-static int ReportNotFound(const char* target) {
-  std::printf("Process not found : %s\n", target);
+static int ReportNotFound(const char* target, const NATIVECHAR* native_target) {
+  PrintOutput("Process not found : ");
+  PrintOutputName(target, native_target);
+  PrintOutput("\n");
   return -2;
 }
 
@@ -107,7 +110,7 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
     DWORD found = 0;
     if (!FindProcessByName(native_target, &found)) return ReportEnumerationFailure();
     process_id = static_cast<int>(found);
-    if (process_id == 0) return ReportNotFound(target);
+    if (process_id == 0) return ReportNotFound(target, native_target);
   }
   const DWORD id = static_cast<DWORD>(process_id);
   HANDLE process = OpenProcess(KILL_ACCESS, FALSE, id);
@@ -117,23 +120,25 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
     process = nullptr;
   }
   if (process == nullptr) {
-    std::printf("Error: Opening process: %d\n", process_id);
+    PrintOutput("Error: Opening process: %d\n", process_id);
     return -1;
   }
   // The search released its handle before this open, so the process it found may have ended
   // and its id gone to another. Only a process that still bears the name is terminated.
   if (by_name && !StillBearsName(process, native_target)) {
     CloseHandle(process);
-    return ReportNotFound(target);
+    return ReportNotFound(target, native_target);
   }
   char name[MAX_PATH];
-  GetProcessName(process, name, MAX_PATH);
-  MakeNamePrintable(name);
-  std::printf("Terminating Process - %d : %s\n", process_id, name);
+  NATIVECHAR native_name[MAX_PATH];
+  GetPrintableProcessName(process, name, native_name, MAX_PATH);
+  PrintOutput("Terminating Process - %d : ", process_id);
+  PrintOutputName(name, native_name);
+  PrintOutput("\n");
   const BOOL terminated = !HasEnded(process) && TerminateProcess(process, KILL_EXIT_CODE);
   CloseHandle(process);
   if (!terminated) {
-    std::printf("Error: Terminating process: %d\n", process_id);
+    PrintOutput("Error: Terminating process: %d\n", process_id);
     return -3;
   }
   return 0;

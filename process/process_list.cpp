@@ -1,7 +1,10 @@
 #include "process/process_list.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+
+#include "cli/standard_output.h"
 
 // Query information and memory read: enough to read a process's module list and names.
 static const DWORD NAME_READ_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
@@ -116,16 +119,36 @@ void MakeNamePrintable(char* name) {
   *to = 0;
 }
 
+void MakeNamePrintable(wchar_t* name) {
+  for (wchar_t* c = name; *c != 0; ++c) {
+    if (*c < 0x20 || *c == 0x7F) *c = L'?';
+  }
+}
+
+void GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size) {
+  name[0] = '\0';
+  native_name[0] = 0;
+  if (StandardOutputIsConsole()) {
+    GetProcessNativeName(process, native_name, size);
+    MakeNamePrintable(native_name);
+  } else {
+    GetProcessName(process, name, size);
+    MakeNamePrintable(name);
+  }
+}
+
 int ListProcesses() {
   std::vector<DWORD> process_ids;
   if (!TakeProcessSnapshot(&process_ids)) return ReportEnumerationFailure();
   char name[MAX_PATH];
+  NATIVECHAR native_name[MAX_PATH];
   for (DWORD process_id : process_ids) {
     HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_id);
     if (process == nullptr) continue;
-    GetProcessName(process, name, MAX_PATH);
-    MakeNamePrintable(name);
-    std::printf("%i\t%s\n", static_cast<int>(process_id), name);
+    GetPrintableProcessName(process, name, native_name, MAX_PATH);
+    PrintOutput("%i\t", static_cast<int>(process_id));
+    PrintOutputName(name, native_name);
+    PrintOutput("\n");
     CloseHandle(process);
   }
   return 0;

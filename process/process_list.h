@@ -43,6 +43,15 @@ void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
 // escape or CSI would drive the terminal. Names are compared as they really are.
 void MakeNamePrintable(char* name);
 
+// The same for a name in UTF-16, unit by unit (0x01 to 0x1F, and 0x7F).
+void MakeNamePrintable(wchar_t* name);
+
+// Reads a process's name for printing, in the one form that standard output shows (see
+// PrintOutputName): at a console the system's own text into native_name, elsewhere the 8-bit
+// name into name (both size units long); the other is left empty. Control characters are
+// shown as "?".
+void GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size);
+
 // Writes "id<TAB>name" for every process in a fresh snapshot that opens for query and memory
 // read, and returns 0 (also when no line was written). When no snapshot can be taken it writes
 // nothing on standard output, reports the failure and returns ENUMERATION_FAILED.

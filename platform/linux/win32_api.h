@@ -12,6 +12,7 @@ typedef int BOOL;
 typedef unsigned int UINT;
 typedef void* HANDLE;
 typedef struct VolmoModuleToken* HMODULE;
+typedef char16_t WCHAR;  // a UTF-16 unit
 
 #ifndef TRUE
 #define TRUE 1
@@ -60,5 +61,17 @@ DWORD GetModuleFileNameA(HMODULE module, char* file_name, DWORD size);
 DWORD GetFileVersionInfoSizeA(const char* file_name, DWORD* handle);
 BOOL GetFileVersionInfoA(const char* file_name, DWORD handle, DWORD size, void* data);
 BOOL VerQueryValueA(const void* block, const char* sub_block, void** buffer, UINT* length);
+
+// Console services (kernel32 on Windows). Linux has no console object: a terminal is a file
+// that takes bytes, so standard output is never a console here, and the UTF-16 text that a
+// console would take is never made.
+#define STD_OUTPUT_HANDLE (static_cast<DWORD>(-11))
+#define CP_ACP 0
+HANDLE GetStdHandle(DWORD std_handle);
+BOOL GetConsoleMode(HANDLE console, DWORD* mode);
+BOOL WriteConsoleW(HANDLE console, const void* buffer, DWORD units, DWORD* units_written,
+                   void* reserved);
+int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int length, WCHAR* wide,
+                        int wide_units);
 
 #endif

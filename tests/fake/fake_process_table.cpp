@@ -30,11 +30,18 @@ struct FakeTable {
   FakeVersionFault version_fault = FAKE_VERSION_OK;
   std::vector<std::string> version_queries;
   std::vector<std::string> version_paths;
+  bool console = false;
+  bool console_write_fails = false;
+  std::u16string console_text;
+  int wide_name_reads = 0;
 };
 
 FakeTable g_table;
 
 HMODULE const FAKE_EXECUTABLE_MODULE = reinterpret_cast<HMODULE>(&g_table);
+
+char g_standard_output;
+HANDLE const FAKE_STANDARD_OUTPUT = &g_standard_output;
 
 FakeHandle* FindHandle(HANDLE handle) {
   for (FakeHandle& h : g_table.handles) {
@@ -103,6 +110,11 @@ void FakeSetVersion(const std::string& file_version, FakeVersionFault fault) {
 
 const std::vector<std::string>& FakeVersionQueries() { return g_table.version_queries; }
 const std::vector<std::string>& FakeVersionFilePaths() { return g_table.version_paths; }
+
+void FakeSetConsole(bool is_console) { g_table.console = is_console; }
+void FakeSetConsoleWriteFails(bool fails) { g_table.console_write_fails = fails; }
+const std::u16string& FakeConsoleText() { return g_table.console_text; }
+int FakeWideNameReads() { return g_table.wide_name_reads; }
 
 const std::vector<FakeCall>& FakeCalls() { return g_table.calls; }
 
@@ -295,6 +307,38 @@ BOOL VerQueryValueA(const void* block, const char* sub_block, void** buffer, UIN
   return TRUE;
 }
 
+HANDLE GetStdHandle(DWORD std_handle) {
+  return std_handle == STD_OUTPUT_HANDLE ? FAKE_STANDARD_OUTPUT : nullptr;
+}
+
+BOOL GetConsoleMode(HANDLE console, DWORD* mode) {
+  if (console != FAKE_STANDARD_OUTPUT || !g_table.console) return FALSE;
+  *mode = 3;  // processed output, wrap at end of line
+  return TRUE;
+}
+
+BOOL WriteConsoleW(HANDLE console, const void* buffer, DWORD units, DWORD* units_written,
+                   void* /*reserved*/) {
+  *units_written = 0;
+  if (console != FAKE_STANDARD_OUTPUT || !g_table.console || g_table.console_write_fails) {
+    return FALSE;
+  }
+  const WCHAR* text = static_cast<const WCHAR*>(buffer);
+  for (DWORD i = 0; i < units; ++i) g_table.console_text += static_cast<char16_t>(text[i]);
+  *units_written = units;
+  return TRUE;
+}
+
+#ifndef _WIN32
+int MultiByteToWideChar(UINT /*code_page*/, DWORD /*flags*/, const char* text, int length,
+                        WCHAR* wide, int wide_units) {
+  if (wide_units == 0) return length;
+  if (wide_units < length) return 0;
+  for (int i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+  return length;
+}
+#endif
+
 #ifdef _WIN32
 // The Windows build takes paths and the names it compares in UTF-16 (NATIVECHAR). The fake
 // answers those forms from the same table: each calls the 8-bit form and widens its buffer unit
@@ -315,9 +359,16 @@ void Widen(const std::vector<char>& from, WCHAR* to) {
 }  // namespace
 
 DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, WCHAR* base_name, DWORD size) {
+  ++g_table.wide_name_reads;
   std::vector<char> narrow(size);
   DWORD length = GetModuleBaseNameA(process, module, narrow.data(), size);
   Widen(narrow, base_name);
+  if (length == 0) return 0;
+  const std::u16string& wide = g_table.processes[FindHandle(process)->process_index].wide_name;
+  if (wide.empty()) return length;
+  length = static_cast<DWORD>(std::min<size_t>(wide.size(), size - 1));
+  for (DWORD i = 0; i < length; ++i) base_name[i] = wide[i];
+  base_name[length] = 0;
   return length;
 }
 

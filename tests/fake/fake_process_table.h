@@ -24,6 +24,9 @@ struct FakeProcess {
   // When not empty, every open after the first finds this name under the id: the process
   // ended and another took its id.
   std::string name_after_first_open;
+  // Windows: the UTF-16 name that GetModuleBaseNameW gives, where it is not the 8-bit name
+  // widened unit for unit (a name beyond the code page, which the 8-bit name spells as "?").
+  std::u16string wide_name;
 };
 
 enum FakeCallKind { FAKE_ENUM, FAKE_OPEN, FAKE_CLOSE, FAKE_TERMINATE };
@@ -67,6 +70,16 @@ void FakeSetVersion(const std::string& file_version, FakeVersionFault fault = FA
 // was given.
 const std::vector<std::string>& FakeVersionQueries();
 const std::vector<std::string>& FakeVersionFilePaths();
+
+// The console. Standard output is a console only when a test says so; WriteConsoleW then
+// records the UTF-16 text that reaches the console, or refuses it. On Linux the fake's ANSI
+// code page is Latin-1 (MultiByteToWideChar widens each byte); the Windows build converts
+// with the system's own.
+void FakeSetConsole(bool is_console);
+void FakeSetConsoleWriteFails(bool fails);
+const std::u16string& FakeConsoleText();
+// How many names were read in UTF-16 (GetModuleBaseNameW; Windows only).
+int FakeWideNameReads();
 
 const std::vector<FakeCall>& FakeCalls();
 std::vector<FakeCall> FakeCallsOf(FakeCallKind kind);
