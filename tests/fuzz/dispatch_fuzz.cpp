@@ -148,7 +148,9 @@ Expected ModelKill(const std::vector<FakeProcess>& table, const std::string& tar
     if (candidate.id == static_cast<DWORD>(id)) p = &candidate;
   }
   const std::string id_text = std::to_string(id);
-  if (p == nullptr || !p->grants_terminate)
+  // A handle with terminate rights alone cannot say whose it is: only the enumeration, listing
+  // the id, lets it be used.
+  if (p == nullptr || !p->grants_terminate || (!p->grants_read && enumeration_fails))
     return {"Error: Opening process: " + id_text + "\n", -1, 0, ""};
   const std::string line =
       "Terminating Process - " + id_text + " : " + Printed(NameThrough(*p, p->grants_read)) + "\n";
