@@ -102,6 +102,25 @@ void PrintOutputName(const char* name, const NATIVECHAR* native_name) {
   WriteConsoleText(text);
 }
 
+void PrintOutputNumberAndName(const char* format, int number, const char* name,
+                              const NATIVECHAR* native_name) {
+  if (!g_console) {
+    std::printf(format, number, name);
+    return;
+  }
+  // At the console the name goes out in the system's own text, between the two halves of the
+  // format.
+  const char* conversion = std::strstr(format, "%s");
+  if (conversion == nullptr) {
+    g_console_failed = true;
+    return;
+  }
+  const std::string before(format, static_cast<size_t>(conversion - format));
+  PrintOutput(before.c_str(), number);
+  PrintOutputName(name, native_name);
+  PrintOutput("%s", conversion + 2);
+}
+
 void WriteOutputLine(const char* text) {
   if (!g_console) {
     std::cout << text;

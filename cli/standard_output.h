@@ -34,6 +34,12 @@ void PrintOutput(const char* format, ...) VOLMO_PRINTF_FORMAT;
 // pipe, the same name in the system's own text at a console. Only the one printed is read.
 void PrintOutputName(const char* name, const NATIVECHAR* native_name);
 
+// Prints format, which holds one integer conversion and after it one "%s", with number and a
+// name as PrintOutputName prints it. On a file or pipe it is one formatted print: the listing
+// prints a line this way for every process.
+void PrintOutputNumberAndName(const char* format, int number, const char* name,
+                              const NATIVECHAR* native_name);
+
 // Writes 8-bit text and a line end through the standard output stream, and flushes it: the
 // line has left the program before anything after it is written.
 void WriteOutputLine(const char* text);

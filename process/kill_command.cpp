@@ -132,9 +132,7 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
   char name[MAX_PATH];
   NATIVECHAR native_name[MAX_PATH];
   GetPrintableProcessName(process, name, native_name, MAX_PATH);
-  PrintOutput("Terminating Process - %d : ", process_id);
-  PrintOutputName(name, native_name);
-  PrintOutput("\n");
+  PrintOutputNumberAndName("Terminating Process - %d : %s\n", process_id, name, native_name);
   const BOOL terminated = !HasEnded(process) && TerminateProcess(process, KILL_EXIT_CODE);
   CloseHandle(process);
   if (!terminated) {

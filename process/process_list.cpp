@@ -146,9 +146,7 @@ int ListProcesses() {
     HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_id);
     if (process == nullptr) continue;
     GetPrintableProcessName(process, name, native_name, MAX_PATH);
-    PrintOutput("%i\t", static_cast<int>(process_id));
-    PrintOutputName(name, native_name);
-    PrintOutput("\n");
+    PrintOutputNumberAndName("%i\t%s\n", static_cast<int>(process_id), name, native_name);
     CloseHandle(process);
   }
   return 0;
