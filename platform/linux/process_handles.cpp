@@ -54,25 +54,6 @@ ProcessHandle* HandleFromUser(HANDLE handle) {
   return slot->in_use ? slot : nullptr;
 }
 
-ProcEntry ProcEntryOfId(DWORD process_id) {
-  ProcEntry entry;
-  entry.dir = AT_FDCWD;
-  std::snprintf(entry.prefix, sizeof(entry.prefix), "/proc/%u/", process_id);
-  return entry;
-}
-
-ProcEntry ProcEntryOfDirectory(int proc_dir) {
-  ProcEntry entry;
-  entry.dir = proc_dir;
-  entry.prefix[0] = '\0';
-  return entry;
-}
-
-bool ProcEntryPath(const ProcEntry& entry, const char* name, char* path, unsigned size) {
-  int length = std::snprintf(path, size, "%s%s", entry.prefix, name);
-  return length >= 0 && static_cast<unsigned>(length) < size;
-}
-
 HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_id) {
   // Handles are never inherited: their descriptors are close-on-exec.
   if (process_id == 0 || process_id > static_cast<DWORD>(INT_MAX)) return nullptr;

@@ -1,7 +1,8 @@
 // The handles of our Linux process services, shared by the files that make up the layer:
 // process_handles.cpp opens and releases them, process_signals.cpp decides and uses their
-// terminate rights, process_names.cpp names the process behind one, and proc_scan.cpp
-// enumerates the ids they are opened by.
+// terminate rights, process_names.cpp reads the executable link that names the process behind
+// one, process_modules.cpp and process_queries.cpp answer from them, proc_entry.cpp says where
+// their /proc entries are read from, and proc_scan.cpp enumerates the ids they are opened by.
 #ifndef VOLMO_PLATFORM_LINUX_PROCESS_HANDLES_H
 #define VOLMO_PLATFORM_LINUX_PROCESS_HANDLES_H
 

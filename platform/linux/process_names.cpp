@@ -1,6 +1,6 @@
 // Naming a process in our Linux layer: its executable is the target of /proc/ID/exe, read once
-// when the process is opened for query and memory read, and kept in the handle for the module
-// reads. The kernel lets the link be read exactly when the caller may read the process's
+// when the process is opened for query and memory read (process_handles.cpp asks), and kept in
+// the handle for the module reads (process_modules.cpp). The kernel lets the link be read exactly when the caller may read the process's
 // memory (the ptrace read check), which is what the query and read rights mean.
 #include <dirent.h>
 #include <fcntl.h>
@@ -176,32 +176,4 @@ ExecutableLinkResult ReadExecutableLink(const ProcEntry& entry, ProcessHandle* h
     return LINK_UNNAMED;
   }
   return LINK_NO_USER_MEMORY;
-}
-
-BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size_bytes, DWORD* bytes_needed) {
-  ProcessHandle* handle = HandleFromUser(process);
-  const DWORD read_rights = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-  if (handle == nullptr || (handle->access & read_rights) != read_rights) return FALSE;
-  if (handle->executable_length < 0) return FALSE;
-  if (bytes_needed != nullptr) *bytes_needed = sizeof(HMODULE);
-  if (modules != nullptr && size_bytes >= sizeof(HMODULE)) modules[0] = EXECUTABLE_MODULE;
-  return TRUE;
-}
-
-DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD size) {
-  ProcessHandle* handle = HandleFromUser(process);
-  const DWORD read_rights = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-  if (handle == nullptr || (handle->access & read_rights) != read_rights) return 0;
-  if (module != nullptr && module != EXECUTABLE_MODULE) return 0;
-  if (handle->executable_length < 0 || base_name == nullptr || size == 0) return 0;
-
-  const char* path = handle->executable;
-  const size_t length = static_cast<size_t>(handle->executable_length);
-  size_t start = length;
-  while (start > 0 && path[start - 1] != '/') --start;
-  size_t name_length = length - start;
-  if (name_length > size - 1) name_length = size - 1;
-  std::memcpy(base_name, path + start, name_length);
-  base_name[name_length] = '\0';
-  return static_cast<DWORD>(name_length);
 }

@@ -1,0 +1,25 @@
+// Where a process's /proc entries are read from (see ProcEntry in process_handles.h).
+#include <fcntl.h>
+
+#include <cstdio>
+
+#include "platform/linux/process_handles.h"
+
+ProcEntry ProcEntryOfId(DWORD process_id) {
+  ProcEntry entry;
+  entry.dir = AT_FDCWD;
+  std::snprintf(entry.prefix, sizeof(entry.prefix), "/proc/%u/", process_id);
+  return entry;
+}
+
+ProcEntry ProcEntryOfDirectory(int proc_dir) {
+  ProcEntry entry;
+  entry.dir = proc_dir;
+  entry.prefix[0] = '\0';
+  return entry;
+}
+
+bool ProcEntryPath(const ProcEntry& entry, const char* name, char* path, unsigned size) {
+  int length = std::snprintf(path, size, "%s%s", entry.prefix, name);
+  return length >= 0 && static_cast<unsigned>(length) < size;
+}
