@@ -121,7 +121,7 @@ void MakeNamePrintable(char* name) {
 
 void MakeNamePrintable(wchar_t* name) {
   for (wchar_t* c = name; *c != 0; ++c) {
-    if (*c < 0x20 || *c == 0x7F) *c = L'?';
+    if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F)) *c = L'?';
   }
 }
 

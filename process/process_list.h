@@ -43,7 +43,9 @@ void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
 // escape or CSI would drive the terminal. Names are compared as they really are.
 void MakeNamePrintable(char* name);
 
-// The same for a name in UTF-16, unit by unit (0x01 to 0x1F, and 0x7F).
+// The same for a name in UTF-16, unit by unit: 0x01 to 0x1F, 0x7F, and the C1 control
+// characters U+0080 to U+009F (CSI, NEL, ...), which a console may obey; in UTF-16 they are
+// characters of their own, whatever the ANSI code page makes of the bytes 0x80 to 0x9F.
 void MakeNamePrintable(wchar_t* name);
 
 // Reads a process's name for printing, in the one form that standard output shows (see

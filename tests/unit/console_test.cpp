@@ -112,14 +112,21 @@ TEST_F(ConsoleOutput, NamesBeyondTheCodePageShowAsTheSystemGivesThem) {
   FakeProcess escape = FakeNamedProcess(12, "?.exe");
   escape.wide_name = u"\u001B\u2019.exe";  // an escape and "’"
   FakeAddProcess(escape);
+  // C1 controls, CSI and NEL, which a console may obey: in UTF-16 they are characters of their
+  // own, whatever the ANSI code page makes of the bytes 0x80 to 0x9F.
+  FakeProcess csi = FakeNamedProcess(16, "csi?2J?.exe");
+  csi.wide_name = u"csi\u009B2J\u0085.exe";
+  FakeAddProcess(csi);
 
   CapturedRun to_file = RunVolmo({"-l"});
-  EXPECT_EQ(to_file.output, "8\t??.exe\n12\t?.exe\n");
+  EXPECT_EQ(to_file.output, "8\t??.exe\n12\t?.exe\n16\tcsi?2J?.exe\n");
   EXPECT_EQ(FakeWideNameReads(), 0);
 
   FakeSetConsole(true);
   RunVolmo({"-l"});
-  EXPECT_EQ(FakeConsoleText(), u"8\t\u65E5\u672C.exe\r\n12\t?\u2019.exe\r\n");
+  const std::u16string listed =
+      u"8\t\u65E5\u672C.exe\r\n12\t?\u2019.exe\r\n16\tcsi?2J?.exe\r\n";
+  EXPECT_EQ(FakeConsoleText(), listed);
 
   char program[] = "volmo", kill[] = "-k", target[] = "??_nobody.exe";
   char* argv[] = {program, kill, target, nullptr};
@@ -128,9 +135,7 @@ TEST_F(ConsoleOutput, NamesBeyondTheCodePageShowAsTheSystemGivesThem) {
   wchar_t* native_argv[] = {native_program, native_kill, native_target, nullptr};
   CapturedRun not_found = RunCaptured([&] { return DispatchCommand(3, argv, native_argv); });
   EXPECT_EQ(not_found.result, -2);
-  EXPECT_EQ(FakeConsoleText(),
-            u"8\t\u65E5\u672C.exe\r\n12\t?\u2019.exe\r\n"
-            u"Process not found : \u65E5\u672C_nobody.exe\r\n");
+  EXPECT_EQ(FakeConsoleText(), listed + u"Process not found : \u65E5\u672C_nobody.exe\r\n");
 }
 #endif
 
