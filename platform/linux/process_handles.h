@@ -7,6 +7,7 @@
 #define VOLMO_PLATFORM_LINUX_PROCESS_HANDLES_H
 
 #include <climits>
+#include <cstddef>
 
 #include "platform/linux/win32_api.h"
 
@@ -51,6 +52,10 @@ ProcEntry ProcEntryOfId(DWORD process_id);
 ProcEntry ProcEntryOfDirectory(int proc_dir);
 // Writes prefix and name into path (size bytes); false when it does not fit.
 bool ProcEntryPath(const ProcEntry& entry, const char* name, char* path, unsigned size);
+
+// Reads a small /proc file (path, relative to dir) in one read into text (size bytes),
+// zero-terminated; false when it cannot.
+bool ReadSmallFile(int dir, const char* path, char* text, size_t size);
 
 enum ExecutableLinkResult {
   LINK_READ,     // the executable's path is in the handle

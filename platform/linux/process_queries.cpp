@@ -1,8 +1,6 @@
 // What an open process handle of our Linux layer says about its process: which process it is,
 // and whether it has ended and with what code.
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +14,7 @@ namespace {
 // holds). A process that a signal ended gets 128 plus the signal's number, as shells report it.
 bool ReadExitCode(int proc_dir, DWORD* exit_code) {
   char stat[1024];
-  int fd = openat(proc_dir, "stat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ssize_t length = read(fd, stat, sizeof(stat) - 1);
-  close(fd);
-  if (length <= 0) return false;
-  stat[length] = '\0';
+  if (!ReadSmallFile(proc_dir, "stat", stat, sizeof(stat))) return false;
   const char* last = std::strrchr(stat, ' ');
   if (last == nullptr) return false;
   const int status = static_cast<int>(std::strtol(last + 1, nullptr, 10));

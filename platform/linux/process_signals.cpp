@@ -71,17 +71,6 @@ bool SendSignal(int pin, int signal_number) {
   return PidfdCall(SYS_pidfd_send_signal, pin, signal_number) == 0;
 }
 
-// Reads a small /proc file relative to dir into text, zero-terminated; false when it cannot.
-bool ReadSmallFile(int dir, const char* path, char* text, size_t size) {
-  int fd = openat(dir, path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ssize_t length = read(fd, text, size - 1);
-  close(fd);
-  if (length <= 0) return false;
-  text[length] = '\0';
-  return true;
-}
-
 // Field `number` (3 or more) of a /proc stat text, or nullptr. The command name, the second
 // field, may hold any byte, ")" included: the fields after it start after the last ")".
 const char* StatField(const char* stat, int number) {
