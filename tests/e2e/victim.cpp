@@ -58,10 +58,15 @@ static bool HasMode(int argc, char* argv[], const char* mode) {
 }
 
 // The second thread of "mainexit": says ready once the main thread is gone, which shows in
-// the process's executable link going away with it.
+// the process's executable link and then its working directory going away with it (the exiting
+// thread lets go of its memory before its file system state; in between, the process would look
+// like a kernel thread, which has a working directory but no executable).
 static void* WaitForMainThreadThenSleep(void*) {
   char link[16];
-  while (readlink("/proc/self/exe", link, sizeof(link)) >= 0) usleep(1000);
+  while (readlink("/proc/self/exe", link, sizeof(link)) >= 0 ||
+         readlink("/proc/self/cwd", link, sizeof(link)) >= 0) {
+    usleep(1000);
+  }
   SayReady(static_cast<unsigned long>(getpid()));
   sleep(static_cast<unsigned>(g_seconds));
   std::exit(0);
