@@ -66,8 +66,8 @@ case $case in
     if "$cmake" -S "$source" -B "$build" -DVOLMO_BUILD_TESTS=ON >"$scratch/tests.log" 2>&1; then
       fail "configure with the tests went on without GoogleTest"
     fi
-    grep -q 'GoogleTest is missing, and the tests need it (Debian: libgtest-dev' \
-      "$scratch/tests.log" || { cat "$scratch/tests.log"; fail "no plain word on GoogleTest"; }
+    grep -q 'GoogleTest is missing, and the tests need it (Debian: libgtest-dev.*TESTS=OFF$' \
+      "$scratch/tests.log" || { cat "$scratch/tests.log"; fail "no one line on GoogleTest"; }
     ;;
   dynamic_link)
     configure -DVOLMO_STATIC=OFF
