@@ -25,7 +25,7 @@ mkdir -p dist
 release() {
   local dir=build-release/$2
   echo "== $2"
-  cmake --preset "$1" -B "$dir" -DVOLMO_BUILD_TESTS=OFF >/dev/null
+  cmake --preset "$1" -B "$dir" -DVOLMO_BUILD_TESTS=OFF -DVOLMO_STATIC=ON >/dev/null
   cmake --build "$dir" -j"$jobs" >/dev/null
   (cd "$dir" && cpack -B "$PWD/packages" >/dev/null)
   find "$dir/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} dist/ \;

@@ -57,7 +57,10 @@ else
 fi
 
 echo "== Linux build"
-cmake -S . -B build -DVOLMO_WINDOWS_BUILD_DIR="$windows_dir" -DVOLMO_ARM64_BUILD_DIR="$arm64_dir"
+# The tests are asked for here: a plain build (the quick start's, perhaps in this very directory)
+# makes the program alone.
+cmake -S . -B build -DVOLMO_BUILD_TESTS=ON -DVOLMO_WINDOWS_BUILD_DIR="$windows_dir" \
+  -DVOLMO_ARM64_BUILD_DIR="$arm64_dir"
 cmake --build build -j"$jobs"
 
 echo "== Tests"
