@@ -59,7 +59,7 @@ cat >"$scratch/config.fish" <<EOF
 function fish_prompt; echo -n '\$ '; end
 function fish_greeting; end
 source "$completions/volmo.fish"
-bind \ct 'commandline | string collect --no-trim-newlines | string replace -r "\n\\\$" "" >"$scratch/buffer.part"; mv "$scratch/buffer.part" "$scratch/buffer"'
+bind \ct 'printf "%s" (commandline | string collect) >"$scratch/buffer.part"; mv "$scratch/buffer.part" "$scratch/buffer"'
 EOF
 start_shell() {
   local command
@@ -90,28 +90,41 @@ read_buffer() {
   exit 1
 }
 
+# clear_line SHELL: an empty edit buffer, made with plain editing keys.
+clear_line() {
+  for _ in 1 2 3 4 5; do
+    read_buffer "$1"
+    [ -z "$buffer" ] && return
+    "${tmux[@]}" send-keys -t "$1" C-e C-u
+  done
+  echo "FAIL: $1 keeps $(show "$buffer") in its edit buffer"
+  exit 1
+}
+
 # attempt SHELL OPENER: types "volmo -k OPENER", TAB, then Enter when the buffer changed.
 # Sets $buffer (after TAB) and $offered, and leaves the recorded arguments in $scratch/record.
 attempt() {
-  local shell=$1 typed="volmo -k $2"
+  local shell=$1 typed="volmo -k $2" after_tab
   rm -f "$scratch/record"
   "${tmux[@]}" send-keys -t "$shell" -l "$typed"
   "${tmux[@]}" send-keys -t "$shell" Tab
   read_buffer "$shell"
+  after_tab=$buffer
   offered=yes
-  if [ "$buffer" = "$typed" ]; then
+  # (fish drops a lone backslash when it has nothing to offer.)
+  if [ "$buffer" = "$typed" ] || [ "$buffer" = "volmo -k " ]; then
     offered=no
-    "${tmux[@]}" send-keys -t "$shell" C-c
   else
     "${tmux[@]}" send-keys -t "$shell" Enter
     for _ in $(seq 300); do [ -e "$scratch/record" ] && break; sleep 0.01; done
-    # A line left open (an unclosed quote) waits for more: end it.
-    [ -e "$scratch/record" ] || "${tmux[@]}" send-keys -t "$shell" C-c
+    if [ ! -e "$scratch/record" ]; then
+      # A line left open (an unclosed quote) waits for more: interrupt it.
+      "${tmux[@]}" send-keys -t "$shell" C-c
+      sleep 0.5
+    fi
   fi
-  local before=$buffer
-  read_buffer "$shell"
-  [ -z "$buffer" ] || { "${tmux[@]}" send-keys -t "$shell" C-c; read_buffer "$shell"; }
-  buffer=$before
+  clear_line "$shell"
+  buffer=$after_tab
 }
 
 # The names, each with the places where it is not offered (SHELL:OPENER patterns, the openers
