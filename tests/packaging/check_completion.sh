@@ -46,8 +46,9 @@ twin_id=${pids[0]}
 perl -e 'fork or exit; sleep 120' &
 pids+=($!)
 disown $!
-for _ in $(seq 100); do volmo -l | grep -q $'\t\\[unknown\\]$' && break; sleep 0.05; done
-volmo -l | grep -q $'\t\\[unknown\\]$' || fail "no [unknown] entry to leave out"
+# (grep reads to the end: with pipefail, a grep -q that stops early fails the pipe by SIGPIPE.)
+for _ in $(seq 100); do volmo -l | grep $'\t\\[unknown\\]$' >/dev/null && break; sleep 0.05; done
+volmo -l | grep $'\t\\[unknown\\]$' >/dev/null || fail "no [unknown] entry to leave out"
 
 # expect SHELL WHAT GOT WANTED: one failure per mismatch, with both sides.
 expect() {
@@ -144,7 +145,7 @@ if unshare --pid --fork --mount-proc --kill-child true 2>/dev/null; then
         for text; do _volmo_is_id "$text" && echo id || echo name; done' _ \
         "$completions/volmo.bash" "${texts[@]}" ;;
       zsh) zsh -f -c 'source "$1"; shift
-        for text; do _volmo_is_id "$text" && echo id || echo name; done' _ \
+        for text; do _volmo_not_ids "$text"; (($#reply)) && echo name || echo id; done' _ \
         "$completions/_volmo" "${texts[@]}" ;;
       fish) fish --no-config -c 'source $argv[1]
         for text in $argv[2..]; __volmo_is_id $text; and echo id; or echo name; end' \
