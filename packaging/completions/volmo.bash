@@ -10,8 +10,9 @@
 # with a value that is not 0 in 32 bits (a text whose value is 0 is looked for as a name). The
 # rule of ParseProcessId in process/kill_command.cpp: keep the two in step.
 _volmo_is_id() {
-  local pattern=$'^[\t\n\v\f\r ]*[+-]?([0123456789]+)[\t\n\v\f\r ]*$' digits value=0 i
-  [[ $1 =~ $pattern ]] || return 1
+  local id_chars=$'\t\n\v\f\r +0123456789-' digits value=0 i
+  local pattern=$'^[\t\n\v\f\r ]*[+-]?([0123456789]+)[\t\n\v\f\r ]*$'
+  [[ $1 != *[!$id_chars]* && $1 =~ $pattern ]] || return 1
   digits=${BASH_REMATCH[1]}
   for ((i = 0; i < ${#digits}; i++)); do
     value=$(((value * 10 + ${digits:i:1}) % 4294967296))
