@@ -4,8 +4,10 @@
 #   volmo_VERSION_arm64.deb    Linux arm64 (g++-aarch64-linux-gnu and qemu-user)
 #   volmo-VERSION-win64.zip    Windows x86-64 (g++-mingw-w64-x86-64-posix and zip)
 #   SHA256SUMS                 for sha256sum -c
-# It builds what the machine has the tools for and says plainly what it skips. Each build is
-# made afresh in build-release/, executables and packages only (no tests). Every timestamp in
+# It builds what the machine has the tools for and says plainly what it skips; its last line
+# says what it built and what it skipped, or "FAILED: <package>" (status 1, no SHA256SUMS) when
+# a build fails. Each build is made afresh in build-release/, executables and packages only (no
+# tests). Every timestamp in
 # the packages is SOURCE_DATE_EPOCH: the environment's, else the last commit's (see
 # packaging/cpack_project.cmake), so that two runs on one commit give the same bytes.
 #   packaging/release.sh
@@ -21,27 +23,50 @@ rm -rf dist build-release
 mkdir -p dist
 
 # release PRESET NAME: configures and builds the preset's executable in build-release/NAME and
-# puts its package in dist/.
+# puts its package in dist/; fails at the first step that fails.
 release() {
   local dir=build-release/$2
   echo "== $2"
-  cmake --preset "$1" -B "$dir" -DVOLMO_BUILD_TESTS=OFF -DVOLMO_STATIC=ON >/dev/null
-  cmake --build "$dir" -j"$jobs" >/dev/null
-  (cd "$dir" && cpack -B "$PWD/packages" >/dev/null)
-  find "$dir/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} dist/ \;
+  cmake --preset "$1" -B "$dir" -DVOLMO_BUILD_TESTS=OFF -DVOLMO_STATIC=ON >/dev/null &&
+    cmake --build "$dir" -j"$jobs" >/dev/null &&
+    (cd "$dir" && cpack -B "$PWD/packages" >/dev/null) &&
+    find "$dir/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} dist/ \;
 }
 
-release linux linux
-if have aarch64-linux-gnu-g++ && have qemu-aarch64; then
-  release linux-arm64 arm64
-else
-  echo "SKIPPED: the arm64 package (needs g++-aarch64-linux-gnu and qemu-user)"
-fi
-if (have x86_64-w64-mingw32-g++-posix || have x86_64-w64-mingw32-g++) && have zip; then
-  release windows-mingw windows
-else
-  echo "SKIPPED: the Windows zip (needs g++-mingw-w64-x86-64-posix and zip)"
-fi
+# package WHAT PRESET NAME [TOOLS...]: builds one package (release PRESET NAME) when the machine
+# has each of the TOOLS ("a|b": either one), and records it as built or skipped. A failed build
+# ends the release at once with "FAILED: WHAT" and no SHA256SUMS.
+built=() skipped=()
+package() {
+  local what=$1 preset=$2 name=$3 tools tool
+  shift 3
+  for tools in "$@"; do
+    for tool in ${tools//|/ }; do have "$tool" && continue 2; done
+    echo "SKIPPED: $what (needs ${tools//|/ or })"
+    skipped+=("$what")
+    return 0
+  done
+  if ! release "$preset" "$name"; then
+    rm -f dist/SHA256SUMS
+    echo "FAILED: $what"
+    exit 1
+  fi
+  built+=("$what")
+}
+# joined TEXT...: the texts joined by ", ", or "nothing".
+joined() {
+  [ $# -gt 0 ] || { echo nothing; return; }
+  local text=$1
+  shift
+  local next
+  for next in "$@"; do text+=", $next"; done
+  echo "$text"
+}
+
+package "the amd64 package" linux linux
+package "the arm64 package" linux-arm64 arm64 aarch64-linux-gnu-g++ 'qemu-aarch64|qemu-aarch64-static'
+package "the Windows zip" windows-mingw windows \
+  'x86_64-w64-mingw32-g++-posix|x86_64-w64-mingw32-g++' zip
 
 cd dist
 shopt -s nullglob
@@ -49,3 +74,4 @@ packages=(*.deb *.zip)
 sha256sum -- "${packages[@]}" > SHA256SUMS
 echo "== dist/"
 cat SHA256SUMS
+echo "release: built $(joined "${built[@]}"); skipped $(joined "${skipped[@]}")"

@@ -24,6 +24,9 @@ static bool IsDecimalDigit(Unit c) {
   return c >= '0' && c <= '9';
 }
 
+// The shell completions (packaging/completions/: _volmo_is_id in volmo.bash, _volmo_not_ids in
+// _volmo, __volmo_is_id in volmo.fish) never offer a name that this rule reads as an id: keep
+// them in step.
 // The rule over any text unit: on Windows it runs over the UTF-16 text that the user typed, where
 // a full-width digit is no digit (the ANSI code page would spell it as one).
 template <typename Unit>

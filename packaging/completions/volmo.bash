@@ -2,19 +2,74 @@
 #   volmo -<TAB>      the commands -l and -k
 #   volmo -k <TAB>    the names of the processes that volmo -l lists, each once, and their ids
 #                     when the word begins with a digit; nothing after the target
+# Any local user names their processes, so a name is only offered in a form that the shell
+# reads back as exactly that name: never as a command.
 
-# The processes' names (and ids) that begin with $2, as volmo ($1) lists them, one a line.
-_volmo_targets() {
-  local volmo=$1 prefix=$2 id name
+# Whether volmo -k reads the text as a process id rather than a name: white space (tab to
+# carriage return, and space), an optional sign, decimal digits, white space, and nothing else,
+# with a value that is not 0 in 32 bits (a text whose value is 0 is looked for as a name). The
+# rule of ParseProcessId in process/kill_command.cpp: keep the two in step.
+_volmo_is_id() {
+  local id_chars=$'\t\n\v\f\r +0123456789-' digits value=0 i
+  local pattern=$'^[\t\n\v\f\r ]*[+-]?([0123456789]+)[\t\n\v\f\r ]*$'
+  [[ $1 != *[!$id_chars]* && $1 =~ $pattern ]] || return 1
+  digits=${BASH_REMATCH[1]}
+  for ((i = 0; i < ${#digits}; i++)); do
+    value=$(((value * 10 + ${digits:i:1}) % 4294967296))
+  done
+  ((value != 0))
+}
+
+# The plain text of the word being completed, into the variable named $2: after an opening
+# double quote a backslash stands for the \, ", $ or ` after it; in a bare word for any
+# character after it; after an opening single quote there is no escape.
+_volmo_plain_text() {
+  local word=$1 text='' i=0 quote=''
+  case $word in \'* | \"*) quote=${word:0:1} i=1 ;; esac
+  for (( ; i < ${#word}; i++)); do
+    if [[ ${word:i:1} == \\ && $quote != \' ]]; then
+      if [[ -z $quote || ${word:i+1:1} == [\\\"\$\`] ]]; then i=$((i + 1)); fi
+    fi
+    text+=${word:i:1}
+  done
+  printf -v "$2" '%s' "$text"
+}
+
+# Adds to COMPREPLY the ids and names that volmo ($1) lists and that begin with the word being
+# completed ($2), each name in the form that the word's opening quote needs, or none: after ",
+# a backslash before \, ", $ and `, and no name holding the history character while history
+# expansion is on (no escape keeps it from expanding there); after ', no name holding '; a bare
+# word, each name escaped (printf %q). Names that volmo would read as ids are left out: their
+# processes are reached by their ids.
+_volmo_add_targets() {
+  local volmo=$1 word=$2 quote='' prefix id name escaped bang=${histchars-!} backslash='\'
   local -A seen=()
+  case $word in \'* | \"*) quote=${word:0:1} ;; esac
+  _volmo_plain_text "$word" prefix
+  bang=${bang:0:1}
+  [[ $- == *H* ]] || bang=''
   while IFS=$'\t' read -r id name; do
     if [[ $prefix == [0-9]* && $id == "$prefix"* ]]; then
-      printf '%s\n' "$id"
+      COMPREPLY+=("$id")
     fi
-    if [[ $name != '[unknown]' && $name == "$prefix"* && -z ${seen[$name]-} ]]; then
-      seen[$name]=1
-      printf '%s\n' "$name"
-    fi
+    [[ $name != '[unknown]' && $name == "$prefix"* && -z ${seen[$name]-} ]] || continue
+    seen[$name]=1
+    _volmo_is_id "$name" && continue
+    case $quote in
+      \')
+        [[ $name == *\'* ]] && continue
+        escaped=$name
+        ;;
+      \")
+        [[ -n ${bang:-} && $name == *"$bang"* ]] && continue
+        escaped=${name//"$backslash"/"$backslash$backslash"}
+        escaped=${escaped//\"/"$backslash\""}
+        escaped=${escaped//\$/"$backslash\$"}
+        escaped=${escaped//\`/"$backslash\`"}
+        ;;
+      *) printf -v escaped '%q' "$name" ;;
+    esac
+    COMPREPLY+=("$escaped")
   done < <("$volmo" -l 2>/dev/null)
 }
 
@@ -24,32 +79,9 @@ _volmo() {
   if ((COMP_CWORD == 1)); then
     mapfile -t COMPREPLY < <(compgen -W '-l -k' -- "$cur")
   elif ((COMP_CWORD == 2)) && [[ ${COMP_WORDS[1],,} == -k ]]; then
-    # The word as typed may be quoted or escaped: match its plain text. What is offered replaces
-    # the word: escaped where the word is bare, as it is after an opening quote.
-    local quote='' prefix=$cur target
-    case $cur in
-      \'* | \"*) quote=${cur:0:1} prefix=${cur:1} ;;
-      *) prefix=$(_volmo_unescape "$cur") ;;
-    esac
-    while IFS= read -r target; do
-      if [[ -n $quote ]]; then
-        COMPREPLY+=("$target")
-      else
-        COMPREPLY+=("$(printf '%q' "$target")")
-      fi
-    done < <(_volmo_targets "$volmo" "$prefix")
+    _volmo_add_targets "$volmo" "$cur"
   fi
   return 0
-}
-
-# A bare word's text: each backslash stands for the character after it.
-_volmo_unescape() {
-  local word=$1 text='' i
-  for ((i = 0; i < ${#word}; i++)); do
-    if [[ ${word:i:1} == \\ ]]; then i=$((i + 1)); fi
-    text+=${word:i:1}
-  done
-  printf '%s' "$text"
 }
 
 complete -F _volmo volmo

@@ -13,12 +13,41 @@ function __volmo_after
     end
 end
 
+# Whether volmo -k reads the text as a process id rather than a name: white space (tab to
+# carriage return, and space), an optional sign, decimal digits, white space, and nothing else,
+# with a value that is not 0 in 32 bits (a text whose value is 0 is looked for as a name). The
+# rule of ParseProcessId in process/kill_command.cpp: keep the two in step.
+set -g __volmo_id_pattern '^[ \t\n\x0b\f\r]*[+-]?[0-9]+[ \t\n\x0b\f\r]*$'
+function __volmo_is_id
+    string match -q -r -- $__volmo_id_pattern $argv[1]; or return 1
+    set -l digits (string match -r -- '[0-9]+' $argv[1])
+    set -l value 0
+    for digit in (string split '' -- $digits)
+        set value (math "($value * 10 + $digit) % 4294967296")
+    end
+    test $value -ne 0
+end
+
+# The names (and, when the word begins with a digit, the ids) to offer. fish quotes what it
+# inserts, but not a leading ~, which a word without quotes would expand to a home folder.
 function __volmo_targets
     set -l volmo (commandline -opc)[1]
     set -l listing ($volmo -l 2>/dev/null | string match -v -r '\t\[unknown\]$')
+    set -l names (string replace -r '^[^\t]*\t' '' -- $listing)
+    # A process whose name is an id is reached by its id.
+    for name in (string match -r -- $__volmo_id_pattern $names)
+        __volmo_is_id $name
+        and while set -l i (contains -i -- $name $names)
+            set -e names[$i]
+        end
+    end
+    set -l word (commandline -ct)
+    if not string match -q -r '^["\']' -- $word
+        set names (string match -v -- '~*' $names)
+    end
     # fish offers each candidate once.
-    string replace -r '^[^\t]*\t' '' -- $listing
-    if string match -q -r '^[0-9]' -- (commandline -ct)
+    printf '%s\n' $names
+    if string match -q -r '^[0-9]' -- $word
         printf '%s\n' $listing
     end
 end

@@ -46,8 +46,9 @@ twin_id=${pids[0]}
 perl -e 'fork or exit; sleep 120' &
 pids+=($!)
 disown $!
-for _ in $(seq 100); do volmo -l | grep -q $'\t\\[unknown\\]$' && break; sleep 0.05; done
-volmo -l | grep -q $'\t\\[unknown\\]$' || fail "no [unknown] entry to leave out"
+# (grep reads to the end: with pipefail, a grep -q that stops early fails the pipe by SIGPIPE.)
+for _ in $(seq 100); do volmo -l | grep $'\t\\[unknown\\]$' >/dev/null && break; sleep 0.05; done
+volmo -l | grep $'\t\\[unknown\\]$' >/dev/null || fail "no [unknown] entry to leave out"
 
 # expect SHELL WHAT GOT WANTED: one failure per mismatch, with both sides.
 expect() {
@@ -123,6 +124,43 @@ if command -v zsh >/dev/null; then
     "volmo -l Z"$'\n'"volmo -k $twin Z"$'\n'"volmo -K volmo\\ spaced-$tag\\ x Z"$'\n'"volmo -k $twin ${twin%-*}Z"
 else
   echo "SKIPPED: zsh (not installed)"
+fi
+
+# The completions leave out names that volmo -k reads as ids. Each shell's rule against the
+# program's own, on the texts below: volmo -k TEXT in a pid namespace of its own, where no id
+# but its own has a process, answers "Process not found" for a name and never ends anything else.
+if unshare --pid --fork --mount-proc --kill-child true 2>/dev/null; then
+  texts=(42 ' 42' '42 ' $'\t\n\v\f\r 42 \r\n' +7 007 -5 $' -5\t' 4294967295 2147483648 4294967296
+    4294967297 0 -0 000 7z.exe 2to3 123abc '12 34' +5x 42. 0x1A --5 +-5 '- 5' + ' ' '' notepad
+    $'\xa042' $'42\xa0' '١٢' '４２')
+  verdicts() {  # one line per text: id or name
+    case $1 in
+      volmo)
+        for text in "${texts[@]}"; do
+          said=$(unshare --pid --fork --mount-proc --kill-child "$build/volmo" -k "$text") || true
+          if [[ $said == 'Process not found'* ]]; then echo name; else echo id; fi
+        done
+        ;;
+      bash) bash --norc --noprofile -c 'source "$1"; shift
+        for text; do _volmo_is_id "$text" && echo id || echo name; done' _ \
+        "$completions/volmo.bash" "${texts[@]}" ;;
+      zsh) zsh -f -c 'source "$1"; shift
+        for text; do _volmo_not_ids "$text"; (($#reply)) && echo name || echo id; done' _ \
+        "$completions/_volmo" "${texts[@]}" ;;
+      fish) fish --no-config -c 'source $argv[1]
+        for text in $argv[2..]; __volmo_is_id $text; and echo id; or echo name; end' \
+        "$completions/volmo.fish" "${texts[@]}" ;;
+    esac
+  }
+  wanted=$(verdicts volmo)
+  for shell in bash zsh fish; do
+    command -v $shell >/dev/null || continue
+    got=$(LANG=C.UTF-8 verdicts $shell)
+    [ "$got" = "$wanted" ] || fail "$shell: ids by volmo's rule:"$'\n'"$(paste <(printf '%q\n' \
+      "${texts[@]}") <(echo "$got") <(echo "$wanted") | awk -F'\t' '$2 != $3')"
+  done
+else
+  echo "SKIPPED: the id rule against volmo's (no pid namespace)"
 fi
 
 [ "$failures" = 0 ] || exit 1
