@@ -100,9 +100,9 @@ else
     first=$(awk '/^[0-9a-f]+ <main>:$/ { getline; print $2; exit }' "$scratch/disassembly")
     [ "$first" = endbr64 ] || fail "main does not begin with endbr64, but '${first:-nothing}'"
     if "${readelf[@]}" -n "$shipped" | grep -q 'x86 feature: IBT, SHSTK'; then
-      cet="and its IBT/SHSTK note"
+      cet="; it has the IBT/SHSTK note"
     else
-      cet="(the executable has no IBT/SHSTK note: the static C library lacks it)"
+      cet="; no IBT/SHSTK note (the static C library lacks it)"
     fi
   fi
 fi
@@ -111,5 +111,7 @@ if [ "${#failures[@]}" -gt 0 ]; then
   printf "FAIL: $(basename "$executable"): %s\n" "${failures[@]}"
   exit 1
 fi
-echo "$executable is hardened: $protected functions of ours with a stack protector" \
-  "${fortified:+, $fortified calling fortified functions} ${cet:-}"
+summary="$protected functions of ours with a stack protector"
+[ -z "${fortified:-}" ] || summary+=", $fortified calling fortified functions"
+summary+="${cet:-}"
+echo "$(basename "$executable") in $build is hardened: $summary"
