@@ -1,5 +1,5 @@
 # The RPM package, included by packaging.cmake on Linux: the same files as the .deb, in the places
-# that Fedora and its kin use (fedora_layout.cmake moves them there while CPack stages the
+# that Fedora and its kin use (stage.cmake moves them there while CPack stages the
 # package), named volmo-VERSION-RELEASE.ARCH.rpm. Every time in it is SOURCE_DATE_EPOCH and its
 # build host is fixed, so two builds of one commit give the same bytes.
 set(rpm_dir ${PROJECT_SOURCE_DIR}/packaging/rpm)
