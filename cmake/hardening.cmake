@@ -31,6 +31,9 @@ foreach(target IN LISTS volmo_hardened_code)
 endforeach()
 
 if(WIN32)
+  # mingw-w64's __stack_chk_fail is in libssp, which the driver links when it is given the flag:
+  # so is every program that links our libraries (the unit tests too).
+  target_link_options(volmo_program INTERFACE -fstack-protector-strong)
   target_link_options(volmo PRIVATE -fstack-protector-strong
     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
   return()
