@@ -10,7 +10,9 @@
 #                              the compiler knows the size; it needs optimisation, so a Debug
 #                              build (the sanitizer and fuzz presets, -O0/-O1) goes without;
 #   -fstack-clash-protection   large frames touch each page, so the stack cannot jump its guard;
-#   -fcf-protection            (x86-64) endbr64 landing pads and shadow-stack-ready code;
+#   -fcf-protection            (x86-64) endbr64 landing pads and shadow-stack-ready code (the
+#                              static executable has no IBT/SHSTK note while the C library it
+#                              takes from Debian 12 is built without one);
 #   -z relro -z now            relocations resolved at start, then made read-only;
 #   -z noexecstack             a stack that is never executable.
 # Windows (mingw-w64): address randomisation with high entropy, DEP (NX), both defaults of
@@ -48,6 +50,7 @@ foreach(target IN LISTS volmo_hardened_code)
 endforeach()
 target_link_options(volmo PRIVATE -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack)
 
+# The static link is asked for where the executable is defined; here it becomes a static PIE.
 get_target_property(volmo_link_options volmo LINK_OPTIONS)
 if(volmo_link_options)
   list(TRANSFORM volmo_link_options REPLACE "^-static$" "-static-pie")

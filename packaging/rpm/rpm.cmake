@@ -2,7 +2,6 @@
 # that Fedora and its kin use (stage.cmake moves them there while CPack stages the
 # package), named volmo-VERSION-RELEASE.ARCH.rpm. Every time in it is SOURCE_DATE_EPOCH and its
 # build host is fixed, so two builds of one commit give the same bytes.
-set(rpm_dir ${PROJECT_SOURCE_DIR}/packaging/rpm)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
@@ -36,7 +35,9 @@ set(CPACK_RPM_USER_FILELIST
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm-changelog)
 # rpmbuild's own steps after the install: the executable is stripped already (by the strip of
 # its own toolchain, where brp-strip would run the host's on an aarch64 binary), the manual page
-# compressed, and no debug information package is made. Times and the build host are fixed.
+# compressed, and no debug information package is made. Times and the build host are fixed. The
+# payload is gzip's, which every rpm reads (the older ones no zstd), and which packs the same
+# bytes each time.
 set(CPACK_RPM_SPEC_INSTALL_POST "/bin/true")
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define __os_install_post %{nil}
