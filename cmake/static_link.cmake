@@ -19,16 +19,21 @@ set(VOLMO_STATIC AUTO CACHE STRING
   "Link the executable statically, so it needs no runtime library beside it: AUTO, ON or OFF")
 set_property(CACHE VOLMO_STATIC PROPERTY STRINGS AUTO ON OFF)
 
-# A tiny program that needs both libraries, linked as the executable would be: -static, and
-# never instrumented (a sanitizer's runtime cannot link statically; the victims opt out too).
+# A tiny program that needs both libraries, linked as the executable would be: -static-pie on
+# Linux (-static elsewhere), and never instrumented (a sanitizer's runtime cannot link
+# statically; the victims opt out too).
 if(MSVC)
   set(VOLMO_STATIC_LINK_WORKS TRUE)  # the static runtime (/MT) comes with every Visual Studio
 else()
   cmake_push_check_state(RESET)
   set(CMAKE_REQUIRED_QUIET ON)
   set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+  if(NOT WIN32)
+    set(CMAKE_REQUIRED_FLAGS -fPIE)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+  endif()
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
-    set(CMAKE_REQUIRED_FLAGS -fno-sanitize=all)
+    string(APPEND CMAKE_REQUIRED_FLAGS " -fno-sanitize=all")
     list(APPEND CMAKE_REQUIRED_LINK_OPTIONS -fno-sanitize=all)
   endif()
   check_cxx_source_compiles([[

@@ -23,3 +23,9 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 endif()
 message(STATUS "package timestamp SOURCE_DATE_EPOCH=$ENV{SOURCE_DATE_EPOCH}")
+
+# The lintian override is the .deb's alone; the RPM takes Fedora's places for some files.
+if(CPACK_GENERATOR STREQUAL "RPM")
+  set(CPACK_INSTALL_SCRIPTS "")
+  set(CPACK_PRE_BUILD_SCRIPTS "${CPACK_VOLMO_SOURCE_DIR}/packaging/rpm/stage.cmake")
+endif()

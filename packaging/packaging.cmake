@@ -1,6 +1,7 @@
 # Installing and packaging, included by the top CMakeLists.txt.
 #   Linux: bin/volmo, its manual page, the copyright and changelog, the completions for bash,
-#          zsh and fish; the Debian package holds the same (volmo_VERSION_ARCH.deb).
+#          zsh and fish; the Debian package holds the same (volmo_VERSION_ARCH.deb), and so does
+#          the RPM, in Fedora's places (volmo-VERSION-1.ARCH.rpm; see rpm/rpm.cmake).
 #   Windows: volmo.exe, the README and the licence, in volmo-VERSION-win64.zip.
 # The packages ship stripped executables (the build tree keeps its symbols for debugging), and
 # two builds of one commit give packages of the same bytes: see cpack_project.cmake.
@@ -80,6 +81,12 @@ if(WIN32)
   endif()
 else()
   set(CPACK_GENERATOR DEB)
+  # The RPM too, where rpmbuild is at hand (Debian: rpm).
+  find_program(VOLMO_RPMBUILD rpmbuild)
+  if(VOLMO_RPMBUILD)
+    list(APPEND CPACK_GENERATOR RPM)
+    include(${packaging_dir}/rpm/rpm.cmake)
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -2,6 +2,8 @@
 # Builds the release packages of this tree and writes them to dist/ with their checksums:
 #   volmo_VERSION_amd64.deb    Linux x86-64 (always)
 #   volmo_VERSION_arm64.deb    Linux arm64 (g++-aarch64-linux-gnu and qemu-user)
+#   volmo-VERSION-1.x86_64.rpm, volmo-VERSION-1.aarch64.rpm
+#                              the same as RPMs (rpm's rpmbuild)
 #   volmo-VERSION-win64.zip    Windows x86-64 (g++-mingw-w64-x86-64-posix and zip)
 #   SHA256SUMS                 for sha256sum -c
 # It builds what the machine has the tools for and says plainly what it skips; its last line
@@ -30,7 +32,8 @@ release() {
   cmake --preset "$1" -B "$dir" -DVOLMO_BUILD_TESTS=OFF -DVOLMO_STATIC=ON >/dev/null &&
     cmake --build "$dir" -j"$jobs" >/dev/null &&
     (cd "$dir" && cpack -B "$PWD/packages" >/dev/null) &&
-    find "$dir/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} dist/ \;
+    find "$dir/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.rpm' -o -name '*.zip' \) \
+      -exec cp {} dist/ \;
 }
 
 # package WHAT PRESET NAME [TOOLS...]: builds one package (release PRESET NAME) when the machine
@@ -63,6 +66,11 @@ joined() {
   echo "$text"
 }
 
+# The Linux builds make their RPM beside the .deb where rpmbuild is at hand.
+if ! have rpmbuild; then
+  echo "SKIPPED: the RPMs (needs rpmbuild: rpm)"
+  skipped+=("the RPMs")
+fi
 package "the amd64 package" linux linux
 package "the arm64 package" linux-arm64 arm64 aarch64-linux-gnu-g++ 'qemu-aarch64|qemu-aarch64-static'
 package "the Windows zip" windows-mingw windows \
@@ -70,7 +78,7 @@ package "the Windows zip" windows-mingw windows \
 
 cd dist
 shopt -s nullglob
-packages=(*.deb *.zip)
+packages=(*.deb *.rpm *.zip)
 sha256sum -- "${packages[@]}" > SHA256SUMS
 echo "== dist/"
 cat SHA256SUMS

@@ -48,7 +48,7 @@ if command -v lintian >/dev/null; then
   report=$(lintian --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian:"$'\n'"$report"
   [ -z "$report" ] || fail "lintian:"$'\n'"$report"
   overrides=$(lintian --show-overrides "$deb" 2>/dev/null | grep -v '^N:' || true)
-  [ "$overrides" = "O: volmo: statically-linked-binary [usr/bin/volmo]" ] ||
+  [ "$overrides" = "O: volmo: shared-library-lacks-prerequisites [usr/bin/volmo]" ] ||
     fail "lintian overrides:"$'\n'"$overrides"
 else
   echo "SKIPPED: lintian (not installed)"
