@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/linux/process_handles.h"
@@ -73,9 +72,7 @@ HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_
   ProcEntry entry = ProcEntryOfId(process_id);
   if (wants_terminate) {
     // Pin the process first, so that every later check is about this very process.
-    char path[24];
-    std::snprintf(path, sizeof(path), "/proc/%u", process_id);
-    slot->proc_dir = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    slot->proc_dir = open(entry.prefix, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (slot->proc_dir < 0) {
       // /proc may hide a process that we may still signal (hidepid); a handle that is to read
       // nothing can do without it.
