@@ -19,10 +19,17 @@ const char DIGIT_PAIRS[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Process ids run to seven digits, so the short ones are tested first.
 unsigned DecimalDigits(DWORD value) {
-  unsigned digits = 1;
-  for (DWORD bound = 10; digits < 10 && value >= bound; bound *= 10) ++digits;
-  return digits;
+  if (value < 10) return 1;
+  if (value < 100) return 2;
+  if (value < 1000) return 3;
+  if (value < 10000) return 4;
+  if (value < 100000) return 5;
+  if (value < 1000000) return 6;
+  if (value < 10000000) return 7;
+  if (value < 100000000) return 8;
+  return value < 1000000000 ? 9 : 10;
 }
 
 // Writes value in decimal at out, without a terminating zero; returns the end of the digits.
