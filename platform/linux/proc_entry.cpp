@@ -51,7 +51,7 @@ char* WriteDecimal(char* out, DWORD value) {
 }  // namespace
 
 ProcEntry ProcEntryOfId(DWORD process_id) {
-  ProcEntry entry;
+  ProcEntry entry{};
   entry.dir = AT_FDCWD;
   std::memcpy(entry.prefix, PROC_PREFIX, PROC_PREFIX_LENGTH);
   char* end = WriteDecimal(entry.prefix + PROC_PREFIX_LENGTH, process_id);
@@ -62,7 +62,7 @@ ProcEntry ProcEntryOfId(DWORD process_id) {
 }
 
 ProcEntry ProcEntryOfDirectory(int proc_dir) {
-  ProcEntry entry;
+  ProcEntry entry{};
   entry.dir = proc_dir;
   entry.prefix_length = 0;
   entry.prefix[0] = '\0';
@@ -72,6 +72,7 @@ ProcEntry ProcEntryOfDirectory(int proc_dir) {
 bool ProcEntryOfThread(int task_dir, const char* thread_name, ProcEntry* entry) {
   const size_t length = std::strlen(thread_name);
   if (length + 2 > sizeof(entry->prefix)) return false;
+  *entry = ProcEntry{};
   entry->dir = task_dir;
   std::memcpy(entry->prefix, thread_name, length);
   entry->prefix[length] = '/';

@@ -44,7 +44,7 @@ extern HMODULE const EXECUTABLE_MODULE;
 // Where a process's /proc entries are read from: a directory descriptor and a prefix for the
 // names under it: AT_FDCWD and "/proc/ID/", a pinned /proc/ID descriptor and "", or, for one
 // thread, a descriptor of the process's task directory and "TID/". The prefix is
-// zero-terminated, prefix_length bytes long.
+// prefix_length bytes long, and the array is zero after it (ProcEntryPath copies it whole).
 struct ProcEntry {
   int dir;
   unsigned prefix_length;
@@ -61,7 +61,13 @@ bool ProcEntryOfThread(int task_dir, const char* thread_name, ProcEntry* entry);
 inline bool ProcEntryPath(const ProcEntry& entry, const char* name, char* path, unsigned size) {
   const size_t name_size = std::strlen(name) + 1;
   if (entry.prefix_length + name_size > size) return false;
-  std::memcpy(path, entry.prefix, entry.prefix_length);
+  // Where the path has room for the whole prefix array, a copy of that fixed size is a few
+  // moves; one of prefix_length bytes is a call.
+  if (size >= sizeof(entry.prefix)) {
+    std::memcpy(path, entry.prefix, sizeof(entry.prefix));
+  } else {
+    std::memcpy(path, entry.prefix, entry.prefix_length);
+  }
   std::memcpy(path + entry.prefix_length, name, name_size);
   return true;
 }
