@@ -4,7 +4,7 @@
 # of the test suite.
 #   bench/run.sh                   N = 100, 1000, 4000
 #   VOLMO_BENCH_SIZES="1000" VOLMO_BENCH_RUNS=20 bench/run.sh
-# Needs: hyperfine strace python3 (Debian packages of those names) and a C compiler. Results go to build/bench/results/, and a summary to standard output.
+# Needs: hyperfine strace valgrind python3 (Debian packages of those names) and a C compiler. Results go to build/bench/results/, and a summary to standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,8 +13,8 @@ sizes=${VOLMO_BENCH_SIZES:-"100 1000 4000"}
 runs=${VOLMO_BENCH_RUNS:-30}
 
 if [ -z "${VOLMO_BENCH_REAPED:-}" ]; then
-  for tool in hyperfine strace python3 cc cmake; do
-    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine strace python3 gcc cmake)"; exit 2; }
+  for tool in hyperfine strace valgrind python3 cc cmake; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (apt-get install hyperfine strace valgrind python3 gcc cmake)"; exit 2; }
   done
   mkdir -p "$out"
   cmake -S . -B build >/dev/null
@@ -84,6 +84,7 @@ for n in $sizes; do
   "$volmo" -l | wc -l > "$results/lines-$n.txt"
   strace -f -c -o "$results/strace-$n.txt" "$volmo" -l >/dev/null
   "$out/peak_rss" "$volmo" -l > "$results/rss-$n.txt"
+  "$root/bench/callgrind.sh" "$volmo" "$out" "$results" "$n" "vba$tag-absent"
   if [ "$n" -ge 1000 ]; then
     hyperfine -N --warmup 3 --runs "$runs" --prepare "$work/start_victim" \
       --export-json "$results/kill-$n.json" \

@@ -52,5 +52,29 @@ if high != low:
     slope = (calls[high] - calls[low]) / (lines[high] - lines[low])
     print(f"\nSystem calls of `volmo -l`: {calls[low]} listing {lines[low]} lines, "
           f"{calls[high]} listing {lines[high]}: {slope:.3f} per listed process.")
-print("Peak resident memory of `volmo -l`: " +
+
+
+def callgrind_counts(n):
+    """{command: (lines listed, instructions)} from callgrind.sh's file for N."""
+    counts = {}
+    for line in read(f"callgrind-{n}.txt").splitlines():
+        command, lines, instructions = line.split()
+        counts[command] = (int(lines), int(instructions))
+    return counts
+
+
+if high != low:
+    counts = {n: callgrind_counts(n) for n in (low, high)}
+    print(f"\nUser-space instructions per listed process (callgrind, slope between N={low} and "
+          f"N={high}):\n")
+    print("| command | volmo | floor |")
+    print("|---|---|---|")
+    for kind, title in (("list", "listing"), ("kill", "kill by name, searching every process")):
+        cells = []
+        for lister in ("volmo", "floor"):
+            (lines_low, ir_low), (lines_high, ir_high) = (counts[n][f"{kind}-{lister}"]
+                                                          for n in (low, high))
+            cells.append(f"{(ir_high - ir_low) / (lines_high - lines_low):.0f}")
+        print(f"| {title} | " + " | ".join(cells) + " |")
+print("\nPeak resident memory of `volmo -l`: " +
       ", ".join(f"N={n}: {int(read(f'rss-{n}.txt')) / 1024:.2f} MiB" for n in sizes) + ".")

@@ -75,13 +75,16 @@ static void WriteUnknownName(Char* name) {
 
 // Reads the base name of the process's first module, its executable, into name (size units, at
 // least 10) with read_base_name, the 8-bit or the native form of GetModuleBaseName.
+// "[unknown]" is written only when no name came: a name that did overwrites it whole, so a
+// reused buffer never shows an earlier process's name either way.
 template <typename Char, typename ReadBaseName>
 static void ReadProcessName(HANDLE process, Char* name, DWORD size, ReadBaseName read_base_name) {
-  WriteUnknownName(name);
   HMODULE first_module = nullptr;
   DWORD bytes_needed = 0;
-  if (!EnumProcessModules(process, &first_module, sizeof(first_module), &bytes_needed)) return;
-  DWORD length = read_base_name(process, first_module, name, size);
+  DWORD length = 0;
+  if (EnumProcessModules(process, &first_module, sizeof(first_module), &bytes_needed)) {
+    length = read_base_name(process, first_module, name, size);
+  }
   if (length == 0) {
     WriteUnknownName(name);
     return;
@@ -106,8 +109,26 @@ static bool IsUtf8C1Control(const unsigned char* c) {
   return PRINTED_NAMES_ARE_UTF8 && c[0] == 0xC2 && c[1] >= 0x80 && c[1] <= 0x9F;
 }
 
+// The bytes at which the printable pass must stop and look: the terminating zero, the control
+// bytes and, where printed names are UTF-8, C2, which may open a C1 control.
+struct ByteSet {
+  bool contains[256];
+};
+
+static constexpr ByteSet MakePrintablePassStops() {
+  ByteSet stops{};
+  for (int c = 0; c < 256; ++c) {
+    stops.contains[c] = c < 0x20 || c == 0x7F || (PRINTED_NAMES_ARE_UTF8 && c == 0xC2);
+  }
+  return stops;
+}
+
+static constexpr ByteSet PRINTABLE_PASS_STOPS = MakePrintablePassStops();
+
 void MakeNamePrintable(char* name) {
+  // Most names hold no control at all: skip to the first byte that may be one.
   unsigned char* to = reinterpret_cast<unsigned char*>(name);
+  while (!PRINTABLE_PASS_STOPS.contains[*to]) ++to;
   for (const unsigned char* from = to; *from != 0; ++from) {
     if (IsUtf8C1Control(from)) {
       *to++ = '?';

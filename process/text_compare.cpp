@@ -8,7 +8,8 @@ static Char FoldAsciiCapital(Char c) {
 template <typename Unit>
 static bool EqualUnitsIgnoringCase(const Unit* l, const Unit* r) {
   for (; *l != 0 && *r != 0; ++l, ++r) {
-    if (FoldAsciiCapital(*l) != FoldAsciiCapital(*r)) return false;
+    // Most pairs are equal as they stand; only the rest are folded.
+    if (*l != *r && FoldAsciiCapital(*l) != FoldAsciiCapital(*r)) return false;
   }
   return *l == *r;
 }

@@ -1,28 +1,84 @@
-// Where a process's /proc entries are read from (see ProcEntry in process_handles.h).
+// Where a process's /proc entries are read from (see ProcEntry in process_handles.h). Paths are
+// put together by plain copies: a listing builds one for every process, and a formatted print
+// would cost more than the rest of the process's naming.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstring>
 
 #include "platform/linux/process_handles.h"
 
+namespace {
+
+const char PROC_PREFIX[] = "/proc/";
+const unsigned PROC_PREFIX_LENGTH = sizeof(PROC_PREFIX) - 1;
+
+// "00" to "99": a decimal number is written two digits at a time.
+const char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Process ids run to seven digits, so the short ones are tested first.
+unsigned DecimalDigits(DWORD value) {
+  if (value < 10) return 1;
+  if (value < 100) return 2;
+  if (value < 1000) return 3;
+  if (value < 10000) return 4;
+  if (value < 100000) return 5;
+  if (value < 1000000) return 6;
+  if (value < 10000000) return 7;
+  if (value < 100000000) return 8;
+  return value < 1000000000 ? 9 : 10;
+}
+
+// Writes value in decimal at out, without a terminating zero; returns the end of the digits.
+char* WriteDecimal(char* out, DWORD value) {
+  char* const end = out + DecimalDigits(value);
+  char* digit = end;
+  for (; value >= 100; value /= 100) {
+    digit -= 2;
+    std::memcpy(digit, DIGIT_PAIRS + 2 * (value % 100), 2);
+  }
+  if (value >= 10) {
+    std::memcpy(digit - 2, DIGIT_PAIRS + 2 * value, 2);
+  } else {
+    *--digit = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+}  // namespace
+
 ProcEntry ProcEntryOfId(DWORD process_id) {
-  ProcEntry entry;
+  ProcEntry entry{};
   entry.dir = AT_FDCWD;
-  std::snprintf(entry.prefix, sizeof(entry.prefix), "/proc/%u/", process_id);
+  std::memcpy(entry.prefix, PROC_PREFIX, PROC_PREFIX_LENGTH);
+  char* end = WriteDecimal(entry.prefix + PROC_PREFIX_LENGTH, process_id);
+  *end++ = '/';
+  *end = '\0';
+  entry.prefix_length = static_cast<unsigned>(end - entry.prefix);
   return entry;
 }
 
 ProcEntry ProcEntryOfDirectory(int proc_dir) {
-  ProcEntry entry;
+  ProcEntry entry{};
   entry.dir = proc_dir;
+  entry.prefix_length = 0;
   entry.prefix[0] = '\0';
   return entry;
 }
 
-bool ProcEntryPath(const ProcEntry& entry, const char* name, char* path, unsigned size) {
-  int length = std::snprintf(path, size, "%s%s", entry.prefix, name);
-  return length >= 0 && static_cast<unsigned>(length) < size;
+bool ProcEntryOfThread(int task_dir, const char* thread_name, ProcEntry* entry) {
+  const size_t length = std::strlen(thread_name);
+  if (length + 2 > sizeof(entry->prefix)) return false;
+  *entry = ProcEntry{};
+  entry->dir = task_dir;
+  std::memcpy(entry->prefix, thread_name, length);
+  entry->prefix[length] = '/';
+  entry->prefix[length + 1] = '\0';
+  entry->prefix_length = static_cast<unsigned>(length + 1);
+  return true;
 }
 
 bool ReadSmallFile(int dir, const char* path, char* text, size_t size) {

@@ -48,14 +48,16 @@ bool ReadProcessIds(std::vector<DWORD>* ids) {
     for (ssize_t offset = 0; offset < length;) {
       const struct dirent64* entry = reinterpret_cast<const struct dirent64*>(entries + offset);
       offset += entry->d_reclen;
-      const char* name = entry->d_name;
+      // A process's entry is its id in decimal: digits only, one at least.
+      const unsigned char* name = reinterpret_cast<const unsigned char*>(entry->d_name);
       DWORD pid = 0;
-      bool numeric = (*name != '\0');
-      for (; *name != '\0' && numeric; ++name) {
-        numeric = (*name >= '0' && *name <= '9');
-        pid = pid * 10 + static_cast<DWORD>(*name - '0');
-      }
-      if (numeric) ids->push_back(pid);
+      unsigned digit = *name - unsigned{'0'};
+      if (digit > 9) continue;
+      do {
+        pid = pid * 10 + digit;
+        digit = *++name - unsigned{'0'};
+      } while (digit <= 9);
+      if (*name == '\0') ids->push_back(pid);
     }
   }
   close(proc);

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/linux/process_handles.h"
@@ -29,6 +28,16 @@ ProcessHandle* TakeFreeSlot() {
   return nullptr;
 }
 
+// A handle is a small multiple of four, as Windows gives them out: the slot's index plus one,
+// times four. Telling whether a value is one of ours is then a shift and a compare, which every
+// call on a handle pays.
+const std::uintptr_t HANDLE_STEP = 4;
+
+HANDLE HandleOfSlot(const ProcessHandle* slot) {
+  const std::uintptr_t index = static_cast<std::uintptr_t>(slot - g_handles);
+  return reinterpret_cast<HANDLE>((index + 1) * HANDLE_STEP);
+}
+
 }  // namespace
 
 // Volmo's own id as /proc numbers it, 0 when /proc does not show Volmo at all.
@@ -43,14 +52,11 @@ DWORD ReadOwnProcId() {
 HMODULE const EXECUTABLE_MODULE = reinterpret_cast<HMODULE>(&g_handles);
 
 ProcessHandle* HandleFromUser(HANDLE handle) {
-  std::uintptr_t address = reinterpret_cast<std::uintptr_t>(handle);
-  std::uintptr_t first = reinterpret_cast<std::uintptr_t>(&g_handles[0]);
-  if (address < first) return nullptr;
-  std::uintptr_t offset = address - first;
-  if (offset % sizeof(ProcessHandle) != 0 || offset / sizeof(ProcessHandle) >= HANDLE_SLOTS) {
-    return nullptr;
-  }
-  ProcessHandle* slot = &g_handles[offset / sizeof(ProcessHandle)];
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle);
+  // The null handle wraps round to an index far beyond the table.
+  const std::uintptr_t index = value / HANDLE_STEP - 1;
+  if (value % HANDLE_STEP != 0 || index >= HANDLE_SLOTS) return nullptr;
+  ProcessHandle* slot = &g_handles[index];
   return slot->in_use ? slot : nullptr;
 }
 
@@ -73,15 +79,13 @@ HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_
   ProcEntry entry = ProcEntryOfId(process_id);
   if (wants_terminate) {
     // Pin the process first, so that every later check is about this very process.
-    char path[24];
-    std::snprintf(path, sizeof(path), "/proc/%u", process_id);
-    slot->proc_dir = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    slot->proc_dir = open(entry.prefix, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (slot->proc_dir < 0) {
       // /proc may hide a process that we may still signal (hidepid); a handle that is to read
       // nothing can do without it.
       if (wants_read || !GrantTerminateUnseen(slot)) return nullptr;
       slot->in_use = true;
-      return slot;
+      return HandleOfSlot(slot);
     }
     entry = ProcEntryOfDirectory(slot->proc_dir);
   }
@@ -98,7 +102,7 @@ HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_
     return nullptr;
   }
   slot->in_use = true;
-  return slot;
+  return HandleOfSlot(slot);
 }
 
 BOOL TerminateProcess(HANDLE process, UINT /*exit_code*/) {

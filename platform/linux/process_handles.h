@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/linux/win32_api.h"
 
@@ -42,16 +43,34 @@ extern HMODULE const EXECUTABLE_MODULE;
 
 // Where a process's /proc entries are read from: a directory descriptor and a prefix for the
 // names under it: AT_FDCWD and "/proc/ID/", a pinned /proc/ID descriptor and "", or, for one
-// thread, a descriptor of the process's task directory and "TID/".
+// thread, a descriptor of the process's task directory and "TID/". The prefix is
+// prefix_length bytes long, and the array is zero after it (ProcEntryPath copies it whole).
 struct ProcEntry {
   int dir;
+  unsigned prefix_length;
   char prefix[24];
 };
 
 ProcEntry ProcEntryOfId(DWORD process_id);
 ProcEntry ProcEntryOfDirectory(int proc_dir);
-// Writes prefix and name into path (size bytes); false when it does not fit.
-bool ProcEntryPath(const ProcEntry& entry, const char* name, char* path, unsigned size);
+// The entry of the thread named thread_name (its decimal id) under task_dir, a descriptor of
+// a process's task directory; false when the name does not fit a prefix.
+bool ProcEntryOfThread(int task_dir, const char* thread_name, ProcEntry* entry);
+// Writes prefix and name into path (size bytes); false when it does not fit. Inline, so that
+// the length of a name given as a literal is known where the path is built, once per process.
+inline bool ProcEntryPath(const ProcEntry& entry, const char* name, char* path, unsigned size) {
+  const size_t name_size = std::strlen(name) + 1;
+  if (entry.prefix_length + name_size > size) return false;
+  // Where the path has room for the whole prefix array, a copy of that fixed size is a few
+  // moves; one of prefix_length bytes is a call.
+  if (size >= sizeof(entry.prefix)) {
+    std::memcpy(path, entry.prefix, sizeof(entry.prefix));
+  } else {
+    std::memcpy(path, entry.prefix, entry.prefix_length);
+  }
+  std::memcpy(path + entry.prefix_length, name, name_size);
+  return true;
+}
 
 // Reads a small /proc file (path, relative to dir) in one read into text (size bytes),
 // zero-terminated; false when it cannot.

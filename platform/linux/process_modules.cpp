@@ -23,8 +23,8 @@ DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD 
 
   const char* path = handle->executable;
   const size_t length = static_cast<size_t>(handle->executable_length);
-  size_t start = length;
-  while (start > 0 && path[start - 1] != '/') --start;
+  const char* slash = static_cast<const char*>(memrchr(path, '/', length));
+  const size_t start = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
   size_t name_length = length - start;
   if (name_length > size - 1) name_length = size - 1;
   std::memcpy(base_name, path + start, name_length);

@@ -1,7 +1,8 @@
 // Naming a process in our Linux layer: its executable is the target of /proc/ID/exe, read once
 // when the process is opened for query and memory read (process_handles.cpp asks), and kept in
-// the handle for the module reads (process_modules.cpp). The kernel lets the link be read exactly when the caller may read the process's
-// memory (the ptrace read check), which is what the query and read rights mean.
+// the handle for the module reads (process_modules.cpp). The kernel lets the link be read
+// exactly when the caller may read the process's memory (the ptrace read check), which is what
+// the query and read rights mean.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/linux/process_handles.h"
@@ -136,9 +136,8 @@ int ReadLiveThreadLink(const ProcEntry& entry, ProcessHandle* handle) {
       const struct dirent64* thread = reinterpret_cast<const struct dirent64*>(entries + offset);
       offset += thread->d_reclen;
       if (thread->d_name[0] < '0' || thread->d_name[0] > '9') continue;
-      ProcEntry at = ProcEntryOfDirectory(tasks);
-      const int written = std::snprintf(at.prefix, sizeof(at.prefix), "%s/", thread->d_name);
-      if (written < 0 || static_cast<size_t>(written) >= sizeof(at.prefix)) continue;
+      ProcEntry at;
+      if (!ProcEntryOfThread(tasks, thread->d_name, &at)) continue;
       error = ReadLinkInto(at, handle);
     }
   }
