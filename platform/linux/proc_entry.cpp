@@ -32,16 +32,24 @@ unsigned DecimalDigits(DWORD value) {
   return value < 1000000000 ? 9 : 10;
 }
 
+// Writes the pair of digits of value (below 100) at out.
+void WriteDigitPair(char* out, DWORD value) {
+  // Two plain stores: a two-byte memcpy into a buffer of unknown size is a checked call where
+  // the C library's copies are fortified.
+  out[0] = DIGIT_PAIRS[2 * value];
+  out[1] = DIGIT_PAIRS[2 * value + 1];
+}
+
 // Writes value in decimal at out, without a terminating zero; returns the end of the digits.
 char* WriteDecimal(char* out, DWORD value) {
   char* const end = out + DecimalDigits(value);
   char* digit = end;
   for (; value >= 100; value /= 100) {
     digit -= 2;
-    std::memcpy(digit, DIGIT_PAIRS + 2 * (value % 100), 2);
+    WriteDigitPair(digit, value % 100);
   }
   if (value >= 10) {
-    std::memcpy(digit - 2, DIGIT_PAIRS + 2 * value, 2);
+    WriteDigitPair(digit - 2, value);
   } else {
     *--digit = static_cast<char>('0' + value);
   }
