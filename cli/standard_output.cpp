@@ -6,9 +6,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#ifdef __GLIBC__
-#include <stdio_ext.h>
-#endif
 
 namespace {
 
@@ -58,11 +55,6 @@ void WriteConsoleText(const ConsoleText& text) {
 }  // namespace
 
 void BeginStandardOutput() {
-#ifdef __GLIBC__
-  // The program has one thread, so standard output needs no lock around each print; glibc
-  // takes one unless told, a good part of what a listing line costs.
-  __fsetlocking(stdout, FSETLOCKING_BYCALLER);
-#endif
   g_console_handle = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   g_console = GetConsoleMode(g_console_handle, &mode) != FALSE;
