@@ -81,23 +81,23 @@ bool PathNamesRunningFile(const ProcEntry& at, const char* path, size_t length,
   return same;
 }
 
-// The kernel adds " (deleted)" to the link of an executable whose name was removed or replaced
-// on disk, and the process keeps its name. A file that is really named so keeps all of it: the
-// mark is the kernel's when the running file has no name left, or when the path as read names
-// some other file or none. The path is looked up under the process's own root (the /proc link
-// to it), so a file in a container's mount namespace is found there.
-// Nothing here waits on a file system, for the process's owner may have covered the path with
-// one that never answers (a FUSE mount of their own): attributes are taken as the kernel holds
-// them, and the path is looked up in the kernel's caches alone. Where they cannot answer at once
-// (a name not cached or due for a fresh check, a kernel without such a lookup, a filter that
-// refuses it), the mark is taken as the kernel's. A running file's own name and the directories
-// above it stay cached while it runs, so on local file systems the answer is exact.
-bool EndsInDeletedMark(const ProcEntry& at, const char* link_path, const char* target,
-                       size_t length) {
-  if (length <= DELETED_MARK_LENGTH ||
-      std::memcmp(target + length - DELETED_MARK_LENGTH, DELETED_MARK, DELETED_MARK_LENGTH) != 0) {
-    return false;
-  }
+// Whether the " (deleted)" that ends a link's target is the kernel's mark, not part of the name.
+// The kernel adds it to the link of an executable whose name was removed or replaced on disk, and
+// the process keeps its name. A file that is really named so keeps all of it: the mark is the
+// kernel's when the running file has no name left, or when the path as read names some other file
+// or none. The path is looked up under the process's own root (the /proc link to it), so a file in
+// a container's mount namespace is found there. Nothing here waits on a file system, for the
+// process's owner may have covered the path with one that never answers (a FUSE mount of their
+// own): attributes are taken as the kernel holds them, and the path is looked up in the kernel's
+// caches alone. Where they cannot answer at once (a name not cached or due for a fresh check, a
+// kernel without such a lookup, a filter that refuses it), the mark is taken as the kernel's. A
+// running file's own name and the directories above it stay cached while it runs, so on local file
+// systems the answer is exact.
+//
+// It runs only for a link that ends in the mark, and is kept out of line so that the link read
+// of every listed process stays small (no statx buffer in its frame).
+[[gnu::noinline]] bool DeletedMarkIsKernels(const ProcEntry& at, const char* link_path,
+                                            const char* target, size_t length) {
   struct statx running;
   if (statx(at.dir, link_path, AT_STATX_DONT_SYNC, STATX_NLINK | STATX_INO, &running) != 0) {
     return true;
@@ -113,7 +113,10 @@ int ReadLinkInto(const ProcEntry& at, ProcessHandle* handle) {
   ssize_t length = readlinkat(at.dir, link_path, handle->executable, sizeof(handle->executable));
   if (length < 0) return errno;
   if (length >= static_cast<ssize_t>(sizeof(handle->executable))) return ENAMETOOLONG;
-  if (EndsInDeletedMark(at, link_path, handle->executable, static_cast<size_t>(length))) {
+  if (length > static_cast<ssize_t>(DELETED_MARK_LENGTH) &&
+      std::memcmp(handle->executable + length - DELETED_MARK_LENGTH, DELETED_MARK,
+                  DELETED_MARK_LENGTH) == 0 &&
+      DeletedMarkIsKernels(at, link_path, handle->executable, static_cast<size_t>(length))) {
     length -= static_cast<ssize_t>(DELETED_MARK_LENGTH);
   }
   handle->executable_length = static_cast<int>(length);
