@@ -3,7 +3,7 @@
 # that do the least the task can cost), with N uniquely named sleeping decoys running. Not part
 # of the test suite.
 #   bench/run.sh                   N = 100, 1000, 4000
-#   VOLMO_BENCH_SIZES="1000" VOLMO_BENCH_RUNS=20 bench/run.sh
+#   VOLMO_BENCH_SIZES="1000" VOLMO_BENCH_RUNS=20 VOLMO_BENCH_ROUNDS=4 bench/run.sh
 # Needs: hyperfine strace valgrind python3 (Debian packages of those names) and a C compiler. Results go to build/bench/results/, and a summary to standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +11,10 @@ root=$PWD
 out=$root/build/bench
 sizes=${VOLMO_BENCH_SIZES:-"100 1000 4000"}
 runs=${VOLMO_BENCH_RUNS:-30}
+# The runs are split into rounds that alternate Volmo and the floor, so that a drift of the
+# machine's speed during the run falls on both alike; the ratio is the median of the rounds'.
+rounds=${VOLMO_BENCH_ROUNDS:-5}
+round_runs=$(((runs + rounds - 1) / rounds))
 
 if [ -z "${VOLMO_BENCH_REAPED:-}" ]; then
   for tool in hyperfine strace valgrind python3 cc cmake; do
@@ -79,16 +83,20 @@ chmod +x "$work/start_victim"
 for n in $sizes; do
   start_decoys "$n"
   echo "== N=$n decoys ($(ls /proc | grep -c '^[0-9]') processes in all)"
-  hyperfine -N --warmup 5 --runs "$runs" --export-json "$results/list-$n.json" \
-    -n volmo "$volmo -l" -n floor "$out/floor_list" >/dev/null
+  for ((round = 1; round <= rounds; round++)); do
+    hyperfine -N --warmup 5 --runs "$round_runs" --export-json "$results/list-$n-$round.json" \
+      -n volmo "$volmo -l" -n floor "$out/floor_list" >/dev/null
+  done
   "$volmo" -l | wc -l > "$results/lines-$n.txt"
   strace -f -c -o "$results/strace-$n.txt" "$volmo" -l >/dev/null
   "$out/peak_rss" "$volmo" -l > "$results/rss-$n.txt"
   "$root/bench/callgrind.sh" "$volmo" "$out" "$results" "$n" "vba$tag-absent"
   if [ "$n" -ge 1000 ]; then
-    hyperfine -N --warmup 3 --runs "$runs" --prepare "$work/start_victim" \
-      --export-json "$results/kill-$n.json" \
-      -n volmo "$volmo -k $victim" -n floor "$out/floor_kill $victim" >/dev/null
+    for ((round = 1; round <= rounds; round++)); do
+      hyperfine -N --warmup 3 --runs "$round_runs" --prepare "$work/start_victim" \
+        --export-json "$results/kill-$n-$round.json" \
+        -n volmo "$volmo -k $victim" -n floor "$out/floor_kill $victim" >/dev/null
+    done
     # Every run killed exactly one victim: none survived into the next run, no decoy died.
     if "$out/floor_list" | grep -q $'\t'"$victim"\$; then echo survivor >> "$results/kill-errors"; fi
     [ "$(running_decoys)" -eq "$n" ] || echo "decoys lost at N=$n" >> "$results/kill-errors"

@@ -4,6 +4,7 @@ per listed process, peak memory.   summarize.py RESULTS_DIR N..."""
 import json
 import os
 import re
+import statistics
 import sys
 
 results, sizes = sys.argv[1], [int(n) for n in sys.argv[2:]]
@@ -27,17 +28,31 @@ def total_calls(n):
 
 
 print(read("machine.txt").replace("\n", "  \n"))
+def rounds_of(kind, n):
+    """The medians of each round of one kind and N, in the order the rounds ran."""
+    found = []
+    while os.path.exists(os.path.join(results, f"{kind}-{n}-{len(found) + 1}.json")):
+        found.append(medians(os.path.join(results, f"{kind}-{n}-{len(found) + 1}.json")))
+    return found
+
+
 for kind, title in (("list", "Listing"), ("kill", "Kill by name, victim last behind the decoys")):
-    rows = [n for n in sizes if os.path.exists(os.path.join(results, f"{kind}-{n}.json"))]
+    rows = [n for n in sizes if rounds_of(kind, n)]
     if not rows:
         continue
-    commands = list(medians(os.path.join(results, f"{kind}-{rows[0]}.json")))
-    print(f"\n### {title}: median ms (ratio to the floor)\n")
+    commands = list(rounds_of(kind, rows[0])[0])
+    print(f"\n### {title}: median ms over the rounds (median of the rounds' ratios to the floor; "
+          "the rounds' ratios)\n")
     print("| N | " + " | ".join(commands) + " |")
     print("|---" * (len(commands) + 1) + "|")
     for n in rows:
-        m = medians(os.path.join(results, f"{kind}-{n}.json"))
-        cells = [f"{m[c]:.2f} ({m[c] / m['floor']:.2f}x)" for c in commands]
+        each = rounds_of(kind, n)
+        cells = []
+        for c in commands:
+            ratios = [m[c] / m["floor"] for m in each]
+            spread = ", ".join(f"{r:.2f}" for r in ratios)
+            cells.append(f"{statistics.median(m[c] for m in each):.2f} "
+                         f"({statistics.median(ratios):.2f}x; {spread})")
         print(f"| {n} | " + " | ".join(cells) + " |")
 
 errors = os.path.join(results, "kill-errors")
