@@ -67,12 +67,15 @@ joined() {
 }
 
 # The Linux builds make their RPM beside the .deb where rpmbuild is at hand.
+linux_packages=".deb and RPM"
 if ! have rpmbuild; then
   echo "SKIPPED: the RPMs (needs rpmbuild: rpm)"
   skipped+=("the RPMs")
+  linux_packages=".deb"
 fi
-package "the amd64 package" linux linux
-package "the arm64 package" linux-arm64 arm64 aarch64-linux-gnu-g++ 'qemu-aarch64|qemu-aarch64-static'
+package "the amd64 $linux_packages" linux linux
+package "the arm64 $linux_packages" linux-arm64 arm64 aarch64-linux-gnu-g++ \
+  'qemu-aarch64|qemu-aarch64-static'
 package "the Windows zip" windows-mingw windows \
   'x86_64-w64-mingw32-g++-posix|x86_64-w64-mingw32-g++' zip
 
