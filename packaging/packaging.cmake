@@ -59,6 +59,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "${VOLMO_MAKER}")
 set(CPACK_PACKAGE_CONTACT "${VOLMO_MAKER} <volmo@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the running processes and terminate one by id or name")
+# The long description of the .deb and the RPM.
+set(VOLMO_PACKAGE_DESCRIPTION "Volmo lists the running processes as lines of id and
+executable name, and terminates one chosen by id or by the base name of its
+executable. It reports its outcome through its exit status and writes to
+standard output, and to standard error only when that output cannot be written
+or the processes cannot be enumerated.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
@@ -90,10 +96,7 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Volmo lists the running processes as lines of id and\n\
-executable name, and terminates one chosen by id or by the base name of its\n\
-executable. It reports its outcome through its exit status and writes to\n\
-standard output, and to standard error only when that output cannot be written.")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${VOLMO_PACKAGE_DESCRIPTION}")
   # dpkg names the machine that builds; a cross build names the one it builds for.
   if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)

@@ -9,10 +9,7 @@ set(CPACK_RPM_PACKAGE_URL "https://example.org/volmo")
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
 set(CPACK_RPM_PACKAGE_SUMMARY "List the running processes and terminate one by id or name")
-set(CPACK_RPM_PACKAGE_DESCRIPTION "Volmo lists the running processes as lines of id and
-executable name, and terminates one chosen by id or by the base name of its
-executable. It reports its outcome through its exit status and writes to
-standard output, and to standard error only when that output cannot be written.")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${VOLMO_PACKAGE_DESCRIPTION}")
 # rpm names the machine that builds; a cross build names the one it builds for.
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_RPM_PACKAGE_ARCHITECTURE aarch64)
