@@ -20,7 +20,13 @@ tmux=(tmux -S "$scratch/tmux.sock" -f /dev/null)
 pids=()
 cleanup() {
   "${tmux[@]}" kill-server 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  # Only a victim that still runs: an id whose victim has ended may be another process's now.
+  local pid
+  for pid in "${pids[@]}"; do
+    if [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$scratch/victims/"* ]]; then
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
