@@ -180,11 +180,19 @@ TEST_F(EndToEnd, KillWithoutTargetPrintsUsageAndExitsOne) {
   EXPECT_EQ(run.out, Out(USAGE));
 }
 
-TEST_F(EndToEnd, UnknownCommandIsEchoedWithoutLineBreak) {
-  for (const char* word : {"-x", "", "%s%n"}) {
+TEST_F(EndToEnd, UnknownCommandIsEchoedWithoutLineBreakAndFails) {
+  for (const char* word : {"-x", "", "%s%n", "/k", "--kill"}) {
+    RunResult run = Volmo({word, "1"});
+    EXPECT_EQ(run.exit_status, 1) << word;
+    EXPECT_EQ(run.out, std::string("Unknown command: ") + word);
+  }
+}
+
+TEST_F(EndToEnd, HelpWordsShowBannerAndUsageAndSucceed) {
+  for (const char* word : {"-h", "--HELP", "-?", "/?"}) {
     RunResult run = Volmo({word});
     EXPECT_EQ(run.exit_status, 0) << word;
-    EXPECT_EQ(run.out, std::string("Unknown command: ") + word);
+    EXPECT_EQ(run.out, Out(Banner("1, 0, 0, 2") + USAGE)) << word;
   }
 }
 

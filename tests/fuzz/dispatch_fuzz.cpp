@@ -70,7 +70,8 @@ bool FoldedEqual(const std::string& a, const std::string& b) {
 }
 
 // A target is an id only when the whole of it is: white space, one optional sign, digits, white
-// space. The value wraps modulo 2^32; 0 is searched as a name, as is everything else.
+// space, whose digits denote at most 4294967295 (2147483648 after "-"); a "-" negates modulo
+// 2^32. 0 is searched as a name, as is everything else.
 std::int32_t ModelTargetId(const std::string& text) {
   auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   size_t i = 0;
@@ -78,9 +79,11 @@ std::int32_t ModelTargetId(const std::string& text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   const size_t digits = i;
+  const std::uint64_t largest = negative ? 2147483648u : 4294967295u;
   std::uint64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = (value * 10 + static_cast<std::uint64_t>(text[i] - '0')) % 4294967296u;
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (value > largest) return 0;
   }
   if (i == digits) return 0;
   while (i < text.size() && is_space(text[i])) ++i;
@@ -178,7 +181,12 @@ Expected Model(const std::vector<FakeProcess>& table, int argc, char** argv,
       if (argc < 3 || argv[2] == nullptr) return {USAGE, 1, 0, ""};
       return ModelKill(table, argv[2], enumeration_fails);
     }
-    return {"Unknown command: " + command, 0, 0, ""};
+    const std::string banner =
+        std::string("Volmo Version 1, 0, 0, 2\n") + ATTRIBUTION_LINE + "\n" + USAGE;
+    for (const char* help : {"-h", "--help", "-?", "/?"}) {
+      if (FoldedEqual(command, help)) return {banner, 0, 0, ""};
+    }
+    return {"Unknown command: " + command, 1, 0, ""};
   }
   return {std::string("Volmo Version 1, 0, 0, 2\n") + ATTRIBUTION_LINE + "\n" + USAGE, 1, 0, ""};
 }
