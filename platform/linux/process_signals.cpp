@@ -249,9 +249,6 @@ bool GrantTerminate(ProcessHandle* handle) {
   const SignalTarget target = ReadSignalTarget(handle->proc_dir);
   if (target != TARGET_PROCESS && target != TARGET_ENDED) return false;
   if (target == TARGET_PROCESS && IsOwnNamespaceInit(*handle)) return false;
-  // A process that has ended opens, as on Windows an exited process does while someone holds
-  // it, but its termination fails: handle->ended says so.
-  handle->ended = (target == TARGET_ENDED);
   // Signal 0 checks the right to signal and that the pinned process is not yet reaped. The
   // kernel also refuses it for a process outside our pid namespace and those below it.
   if (SendSignal(handle->proc_dir, 0)) return true;
@@ -274,7 +271,17 @@ bool GrantTerminateUnseen(ProcessHandle* handle) {
   return true;
 }
 
+bool HasPinnedProcessEnded(const ProcessHandle& handle) {
+  if (handle.pidfd >= 0) {
+    struct pollfd ended = {handle.pidfd, POLLIN, 0};
+    return poll(&ended, 1, 0) != 0;
+  }
+  const SignalTarget target = ReadSignalTarget(handle.proc_dir);
+  return target == TARGET_ENDED || target == TARGET_GONE;
+}
+
 bool SendTermination(const ProcessHandle& handle) {
+  if (HasPinnedProcessEnded(handle)) return false;
   if (handle.pidfd >= 0) return SendSignal(handle.pidfd, SIGKILL);
   if (!handle.signal_by_id) return SendSignal(handle.proc_dir, SIGKILL);
   // Between this check and the signal, the process could still end and its id go to another:
