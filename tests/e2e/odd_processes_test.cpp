@@ -203,9 +203,11 @@ TEST_F(OddProcesses, ZombieIsNotReportedAsTerminated) {
   waitpid(zombie, nullptr, 0);
 }
 
-// Printed names carry "?" for every control character: each control byte, and each C1 control
-// in UTF-8 (C2 80 to C2 9F; C2 9B is CSI, C2 85 NEL) as one "?". So no name can forge a listing
-// line or send an escape sequence; other bytes from 0x80 up stay. Kill by name still matches
+// Printed names carry "?" for every control character: each control byte, each C1 control in
+// UTF-8 (C2 80 to C2 9F; C2 9B is CSI, C2 85 NEL), each byte 0x80 to 0x9F outside a UTF-8
+// sequence (9B is CSI to an 8-bit terminal) and each invisible or bidirectional formatting
+// character as one "?". So no name can forge a listing line, send an escape sequence or pass
+// for another name; well-formed text stays as it is. Kill by name still matches
 // the real bytes, and the "?" form matches only a process really named so.
 TEST_F(OddProcesses, ControlCharactersInNamesArePrintedAsQuestionMarks) {
   const std::string base = UniqueName("ctl");
@@ -225,7 +227,16 @@ TEST_F(OddProcesses, ControlCharactersInNamesArePrintedAsQuestionMarks) {
        base + "csi?2J"},
       {base + "nel\xC2\x85x", base + "nel?x"},
       {base + "c1\xC2\x80\xC2\x9F", base + "c1??"},
-      {base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80", base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80"},
+      {base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80", base + "caf\xC3\xA9 nb\xC2\xA0sp lone?"},
+      {base + "\x9b"
+              "2J",
+       base + "?2J"},
+      {base + "\xE2\x80\xAE"
+              "dhss",
+       base + "?dhss"},
+      {base + "sshd\xE2\x80\x8B", base + "sshd?"},
+      {base + "\xC4\x9B\xE2\x82\xAC\xC4\x9F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+       base + "\xC4\x9B\xE2\x82\xAC\xC4\x9F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
   };
   std::vector<Victim> started;
   for (const Case& c : cases) started.push_back(StartVictim(c.name));
