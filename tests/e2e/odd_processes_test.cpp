@@ -98,6 +98,14 @@ TEST_F(OddProcesses, FileReallyNamedDeletedKeepsItsWholeName) {
        victims_->program(), directory, name},
       name);
   ExpectListedThenKilledByName(mounted, name);
+  // The same in a chroot within Volmo's own mount namespace, where the kernel spells the path
+  // from Volmo's root, not from the process's.
+  const std::string jailed = UniqueName("jailed") + " (deleted)";
+  const std::string jail = dir_ + "/jail";
+  RunProgram({"mkdir", jail});
+  CopyExecutable(victims_->program(), jail + "/" + jailed);
+  Victim chrooted = victims_->StartCommand({"chroot", jail, "/" + jailed, "240"}, jailed);
+  ExpectListedThenKilledByName(chrooted, jailed);
 }
 
 // The id of the process that holds the stalled file system mounted over directory in the mount
@@ -136,9 +144,10 @@ struct StalledMountCleanup {
 // A user whose program is really named "... (deleted)" covers its directory with a file system
 // that never answers (a FUSE mount in a mount namespace of their own, which unprivileged user
 // namespaces allow): a lookup of the program's path under that process's root would wait for
-// ever. Volmo, in the first mount namespace, lists that process, passes over it on the way to a
-// later one, and kills it by id, without waiting; the kernel's caches cannot say whether the
-// mark is the kernel's, so it is taken to be.
+// ever. The program lies on a file system of that namespace alone, so Volmo's own root cannot
+// answer for it either. Volmo, in the first mount namespace, lists that process, passes over it
+// on the way to a later one, and kills it by id, without waiting; the kernel's caches cannot say
+// whether the mark is the kernel's, so it is taken to be.
 TEST_F(OddProcesses, FileSystemThatNeverAnswersHoldsNothingUp) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here";
@@ -146,11 +155,12 @@ TEST_F(OddProcesses, FileSystemThatNeverAnswersHoldsNothingUp) {
   const std::string name = stem + " (deleted)";
   const std::string directory = dir_ + "/covered";
   ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
-  ASSERT_EQ(link(victims_->program().c_str(), (directory + "/" + name).c_str()), 0);
-  Victim hostile = victims_->StartCommand(
-      {"unshare", "--mount", "--propagation", "private", "sh", "-c",
-       "\"$0\" \"$1\" & exec \"$1/$2\" 240", VOLMO_STALLED_FUSE, directory, name},
-      name);
+  Victim hostile =
+      victims_->StartCommand({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                              "mount -t tmpfs tmpfs \"$1\" && cp \"$3\" \"$1/$2\" && { \"$0\" "
+                              "\"$1\" & exec \"$1/$2\" 240; }",
+                              VOLMO_STALLED_FUSE, directory, name, victims_->program()},
+                             name);
   StalledMountCleanup cleanup;
   const pid_t holder = StalledMountHolder(hostile.id, directory);
   ASSERT_NE(holder, 0) << "the file system was not mounted";
