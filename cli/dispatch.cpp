@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 #include "cli/standard_output.h"
 #include "cli/version_banner.h"
@@ -61,16 +60,16 @@ static int RunCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
 }
 
 // A listing cut short by a full disk, a closed pipe or a console that refused it must not look
-// like a success to the script that reads it. Both writers share the one standard output: what
-// is still buffered is written now, and any write of the run that failed shows in its error
-// state. The system's reason is known when this last write fails; an earlier failure has left
-// only the error state.
+// like a success to the script that reads it. Both writers share the one standard output
+// buffer: what is still buffered is written now, and any write of the run that failed shows in
+// its error state. The system's reason is known when this last write fails; an earlier
+// failure has left only the error state.
 static int CheckOutputWritten(int result) {
   const bool console_written = EndStandardOutput();
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
-  if (console_written && flushed && !std::ferror(stdout) && std::cout.good()) return result;
+  if (console_written && flushed && !std::ferror(stdout)) return result;
   std::fprintf(stderr, "Error: Writing standard output: %s\n",
                !console_written         ? "the console refused the text"
                : !flushed && error != 0 ? std::strerror(error)

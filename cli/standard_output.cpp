@@ -4,7 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace {
@@ -51,6 +52,22 @@ void WriteConsoleText(const ConsoleText& text) {
     g_console_failed = true;
   }
 }
+
+// A stream buffer that keeps nothing of its own: every character goes straight into the C
+// runtime's standard output buffer, which formatted printing fills too, so the two writers'
+// text stays in the order it is written; a sync flushes that buffer. Its writes fail as the C
+// runtime's do, and leave their mark in standard output's error state.
+class StandardOutputBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, stdout) == EOF ? traits_type::eof() : c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<size_t>(count), stdout));
+  }
+  int sync() override { return std::fflush(stdout) == 0 ? 0 : -1; }
+};
 
 }  // namespace
 
@@ -123,9 +140,13 @@ void PrintOutputNumberAndName(const char* format, int number, const char* name,
 
 void WriteOutputLine(const char* text) {
   if (!g_console) {
-    std::cout << text;
-    std::cout.put('\n');
-    std::cout.flush();
+    // The stream is made for the line, over the C runtime's buffer: a run that prints no
+    // banner never builds one.
+    StandardOutputBuffer buffer;
+    std::ostream stream(&buffer);
+    stream << text;
+    stream.put('\n');
+    stream.flush();
     return;
   }
   ConsoleText line;

@@ -1,6 +1,6 @@
 // Standard output as the user sees it. The program's text is 8-bit text in the ANSI code page,
 // and names come from the system in its own text as well. A file or a pipe gets the 8-bit
-// bytes through the C runtime's one buffer, which formatted printing and the standard output
+// bytes through the C runtime's one buffer, which formatted printing and the banner's output
 // stream share. A Windows console would show those bytes through its OEM code page (437 or
 // 850 in the West), so "café.exe" would read "cafΘ.exe" there and names beyond the code page
 // "??.exe": at a console the text is written in UTF-16 instead, each piece at once, names in
@@ -40,8 +40,9 @@ void PrintOutputName(const char* name, const NATIVECHAR* native_name);
 void PrintOutputNumberAndName(const char* format, int number, const char* name,
                               const NATIVECHAR* native_name);
 
-// Writes 8-bit text and a line end through the standard output stream, and flushes it: the
-// line has left the program before anything after it is written.
+// Writes 8-bit text and a line end through a standard output stream, and flushes it: the line
+// has left the program before anything after it is written. The stream is made for the call
+// and writes into the C runtime's buffer, the one that formatted printing fills.
 void WriteOutputLine(const char* text);
 
 #endif
