@@ -48,6 +48,27 @@ int main(int argc, char** argv) {
   cmake_pop_check_state()
 endif()
 
+# A static PIE relocates itself before main: each pointer in its data gets the load address added.
+# Packed relative relocations (DT_RELR) describe those pointers in a bitmap, a few bytes for a
+# page of them, where the classic table spends 24 bytes on each; the start-up reads less and
+# touches fewer pages. It needs binutils 2.38 and, in a static executable, a C library that
+# applies them before main: glibc 2.36 or later. An older linker ignores the option with a
+# warning, which the check takes for a failure. VOLMO_PACKED_RELOCATIONS holds what it found.
+if(NOT MSVC AND NOT WIN32 AND VOLMO_STATIC_LINK_WORKS)
+  cmake_push_check_state(RESET)
+  set(CMAKE_REQUIRED_QUIET ON)
+  set(CMAKE_REQUIRED_FLAGS -fPIE)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie -Wl,-z,pack-relative-relocs)
+  check_cxx_source_compiles([[
+#include <cstdio>
+#if !defined(__GLIBC__) || __GLIBC__ < 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ < 36)
+#error this C library does not apply packed relative relocations in a static executable
+#endif
+int main(int argc, char**) { return std::printf("%d", argc) < 0; }]] VOLMO_PACKED_RELOCATIONS
+    FAIL_REGEX "pack-relative-relocs ignored" "unrecognized option")
+  cmake_pop_check_state()
+endif()
+
 string(TOUPPER "${VOLMO_STATIC}" volmo_static_choice)
 if(volmo_static_choice STREQUAL "AUTO")
   if(VOLMO_STATIC_LINK_WORKS)
