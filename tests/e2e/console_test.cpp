@@ -23,13 +23,6 @@ namespace {
 // Wine takes its ANSI code page from the Unix locale: C.UTF-8 gives 1252.
 const std::vector<std::string> UTF8_LOCALE = {"env", "LC_ALL=C.UTF-8"};
 
-// Quoted for the shell.
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The screen's lines that hold text, trailing blanks cut, without tmux's own line for the pane
 // whose program has ended.
 std::vector<std::string> ScreenLines(const std::string& screen) {

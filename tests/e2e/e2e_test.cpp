@@ -69,6 +69,35 @@ TEST_F(EndToEnd, NoArgumentsPrintBannerThenUsageAndExitOne) {
   EXPECT_EQ(run.out, Out(Banner("1, 0, 0, 2") + USAGE));
 }
 
+// The banner's lines and the usage text that formatted printing writes after them share one
+// buffer: the same bytes in the same order whatever standard output is. A terminal (Linux's;
+// the Windows console has tests of its own) shows each line end as CR LF.
+TEST_F(EndToEnd, BannerAndUsageKeepTheirOrderOnAFileAPipeAndATerminal) {
+  const std::string expected = Out(Banner("1, 0, 0, 2") + USAGE);
+  RunResult piped = Volmo({});
+  EXPECT_EQ(piped.exit_status, 1);
+  EXPECT_EQ(piped.out, expected);
+
+  const std::string file = dir_ + "/banner.txt";
+  RunResult to_file = VolmoWritingTo(file, {});
+  EXPECT_EQ(to_file.exit_status, 1) << to_file.err;
+  EXPECT_EQ(ReadFileBytes(file), expected);
+
+  if (ForWindows()) return;
+  std::string command = "exec";
+  for (const std::string& word : runner_) command += " " + Quote(word);
+  command += " " + Quote(exe_);
+  // script (util-linux) runs the command in a terminal of its own and passes on what it shows.
+  RunResult at_terminal =
+      RunProgram({"script", "--quiet", "--return", "--command", command, "/dev/null"});
+  ASSERT_NE(at_terminal.exit_status, 127) << "script (Debian: bsdutils): " << at_terminal.err;
+  EXPECT_EQ(at_terminal.exit_status, 1) << at_terminal.err;
+  std::string shown;
+  for (char c : Banner("1, 0, 0, 2") + USAGE)
+    shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(at_terminal.out, shown);
+}
+
 TEST_F(EndToEnd, RenamedCopyPrintsTheSameBanner) {
   const std::string copy = ProgramPath("renamed");
   CopyExecutable(exe_, copy);
@@ -221,6 +250,16 @@ TEST_F(EndToEnd, ListingHasOneWellFormedLinePerProcessAndShowsTheVictims) {
     if (!ForWindows()) {
       EXPECT_EQ(ids[0], std::to_string(victim.pid));
     }
+  }
+
+  // Into a file the lines are the same bytes.
+  const std::string file = dir_ + "/listing.txt";
+  EXPECT_EQ(VolmoWritingTo(file, {"-l"}).exit_status, 0);
+  const std::string listing = Out("\n") + ReadFileBytes(file);
+  for (const Victim& victim : {first, second}) {
+    EXPECT_NE(listing.find(Out("\n" + victim.id + "\t" + victim.name + "\n")), std::string::npos)
+        << victim.name << " in:\n"
+        << listing;
   }
 }
 

@@ -72,6 +72,13 @@ class ScopedVariable {
   std::string old_;
 };
 
+// Quoted for the shell.
+inline std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 inline std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -103,6 +110,18 @@ class EndToEnd : public testing::Test {
   RunResult Volmo(const std::vector<std::string>& args, const std::string& program = "") {
     std::vector<std::string> argv = runner_;
     argv.push_back(program.empty() ? exe_ : program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult result = RunProgram(argv, 120);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err, "") << "Volmo writes only to standard output";
+    return result;
+  }
+
+  // The same with standard output sent to a file (created or emptied first).
+  RunResult VolmoWritingTo(const std::string& file, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" > \"$0\"", file};
+    argv.insert(argv.end(), runner_.begin(), runner_.end());
+    argv.push_back(exe_);
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult result = RunProgram(argv, 120);
     EXPECT_FALSE(result.timed_out);

@@ -1,5 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cli/standard_output.h"
 #include "cli/version_banner.h"
 #include "tests/fake/fake_process_table.h"
 #include "tests/unit/capture.h"
@@ -50,6 +58,43 @@ TEST_F(VersionBanner, WithoutReadableVersionTheVersionIsUnknown) {
 TEST_F(VersionBanner, LongVersionTextIsCutAt1023Bytes) {
   FakeSetVersion(std::string(1023, 'v') + "TAIL");
   EXPECT_EQ(ShowBanner("Volmo").output, Banner("Volmo", std::string(1023, 'v')));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A banner line and formatted printing share standard output's one buffer, and the line is
+// flushed: once it is written, it and everything printed before it are in the file, and what
+// is printed after it is not yet.
+TEST_F(VersionBanner, ALineLeavesTheProgramWithAllPrintedBeforeIt) {
+#ifdef _WIN32
+  const std::string line_end = "\r\n";  // a file in text mode
+#else
+  const std::string line_end = "\n";
+#endif
+  const std::string path = testing::TempDir() + "volmo-banner-flush";
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, 1);
+  close(file);
+  BeginStandardOutput();
+  PrintOutput("before ");
+  WriteOutputLine("the line");
+  PrintOutput("after");
+  const std::string at_once = ReadFileBytes(path);
+  const bool written = EndStandardOutput();
+  std::fflush(stdout);
+  const std::string at_end = ReadFileBytes(path);
+  dup2(saved, 1);
+  close(saved);
+  std::remove(path.c_str());
+  EXPECT_TRUE(written);
+  EXPECT_EQ(at_once, "before the line" + line_end);
+  EXPECT_EQ(at_end, "before the line" + line_end + "after");
 }
 
 TEST_F(VersionBanner, AttributionLineHasTheFixedShape) {
