@@ -1,5 +1,6 @@
 #include "cli/standard_output.h"
 
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -136,6 +137,29 @@ void PrintOutputNumberAndName(const char* format, int number, const char* name,
   PrintOutput(before.c_str(), number);
   PrintOutputName(name, native_name);
   PrintOutput("%s", conversion + 2);
+}
+
+void PrintOutputListingLine(int id, const char* name, size_t length,
+                            const NATIVECHAR* native_name) {
+  if (g_console) {
+    PrintOutputNumberAndName("%i\t%s\n", id, name, native_name);
+    return;
+  }
+  // The line is put together here and handed over in one write: the id as "%i" writes it (at
+  // most 11 characters), the tab, the name and the line end.
+  char line[12 + MAX_PATH + 1];
+  char* end = std::to_chars(line, line + 11, id).ptr;
+  *end++ = '\t';
+  if (length < MAX_PATH) {
+    std::memcpy(end, name, length);
+    end[length] = '\n';
+    std::fwrite(line, 1, static_cast<size_t>(end + length + 1 - line), stdout);
+    return;
+  }
+  // A name longer than any the listing reads goes out as it is, after the id.
+  std::fwrite(line, 1, static_cast<size_t>(end - line), stdout);
+  std::fwrite(name, 1, length, stdout);
+  std::fputc('\n', stdout);
 }
 
 void WriteOutputLine(const char* text) {

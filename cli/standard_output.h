@@ -8,6 +8,8 @@
 #ifndef VOLMO_CLI_STANDARD_OUTPUT_H
 #define VOLMO_CLI_STANDARD_OUTPUT_H
 
+#include <cstddef>
+
 #include "process/process_services.h"
 
 #ifdef __GNUC__
@@ -35,10 +37,15 @@ void PrintOutput(const char* format, ...) VOLMO_PRINTF_FORMAT;
 void PrintOutputName(const char* name, const NATIVECHAR* native_name);
 
 // Prints format, which holds one integer conversion and after it one "%s", with number and a
-// name as PrintOutputName prints it. On a file or pipe it is one formatted print: the listing
-// prints a line this way for every process.
+// name as PrintOutputName prints it. On a file or pipe it is one formatted print.
 void PrintOutputNumberAndName(const char* format, int number, const char* name,
                               const NATIVECHAR* native_name);
+
+// Prints a listing line: id in decimal as "%i" prints it, a tab, the name as PrintOutputName
+// prints it, a line end. length is the 8-bit name's length in bytes. On a file or pipe the
+// bytes go into the C runtime's buffer as they stand, in one write and without a format to
+// read: the listing prints a line for every process.
+void PrintOutputListingLine(int id, const char* name, size_t length, const NATIVECHAR* native_name);
 
 // Writes 8-bit text and a line end through a standard output stream, and flushes it: the line
 // has left the program before anything after it is written. The stream is made for the call

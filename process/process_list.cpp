@@ -143,7 +143,7 @@ static unsigned long DecodeUtf8(const unsigned char* c, unsigned length) {
   return code_point;
 }
 
-void MakeNamePrintable(char* name) {
+size_t MakeNamePrintable(char* name) {
   // Most names are plain ASCII without a control: skip to the first byte that needs a look.
   unsigned char* to = reinterpret_cast<unsigned char*>(name);
   while (*to >= 0x20 && *to < 0x7F) ++to;
@@ -164,6 +164,7 @@ void MakeNamePrintable(char* name) {
     }
   }
   *to = 0;
+  return static_cast<size_t>(to - reinterpret_cast<unsigned char*>(name));
 }
 
 void MakeNamePrintable(wchar_t* name) {
@@ -173,16 +174,16 @@ void MakeNamePrintable(wchar_t* name) {
   }
 }
 
-void GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size) {
+size_t GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size) {
   name[0] = '\0';
   native_name[0] = 0;
   if (StandardOutputIsConsole()) {
     GetProcessNativeName(process, native_name, size);
     MakeNamePrintable(native_name);
-  } else {
-    GetProcessName(process, name, size);
-    MakeNamePrintable(name);
+    return 0;
   }
+  GetProcessName(process, name, size);
+  return MakeNamePrintable(name);
 }
 
 int ListProcesses() {
@@ -193,8 +194,8 @@ int ListProcesses() {
   for (DWORD process_id : process_ids) {
     HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_id);
     if (process == nullptr) continue;
-    GetPrintableProcessName(process, name, native_name, MAX_PATH);
-    PrintOutputNumberAndName("%i\t%s\n", static_cast<int>(process_id), name, native_name);
+    const size_t length = GetPrintableProcessName(process, name, native_name, MAX_PATH);
+    PrintOutputListingLine(static_cast<int>(process_id), name, length, native_name);
     CloseHandle(process);
   }
   return 0;

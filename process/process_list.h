@@ -2,6 +2,7 @@
 #ifndef VOLMO_PROCESS_PROCESS_LIST_H
 #define VOLMO_PROCESS_PROCESS_LIST_H
 
+#include <cstddef>
 #include <vector>
 
 #include "process/process_services.h"
@@ -44,8 +45,8 @@ void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
 // U+2028 to U+202E, U+2060, U+2066 to U+2069, U+061C, U+FEFF). A name may hold any byte on
 // Linux: a line feed or tab in one would forge listing lines, an escape or CSI would drive the
 // terminal, "\u202Edhss" would read "sshd". Every other byte stays exactly as it is. Names are
-// compared as they really are.
-void MakeNamePrintable(char* name);
+// compared as they really are. Returns the name's length afterwards, in bytes.
+size_t MakeNamePrintable(char* name);
 
 // The same for a name in UTF-16, unit by unit: 0x01 to 0x1F, 0x7F, the C1 control characters
 // U+0080 to U+009F (CSI, NEL, ...), which a console may obey, and the invisible and
@@ -56,8 +57,8 @@ void MakeNamePrintable(wchar_t* name);
 // Reads a process's name for printing, in the one form that standard output shows (see
 // PrintOutputName): at a console the system's own text into native_name, elsewhere the 8-bit
 // name into name (both size units long); the other is left empty. Control characters are
-// shown as "?".
-void GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size);
+// shown as "?". Returns the length of the 8-bit name, 0 at a console.
+size_t GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size);
 
 // Writes "id<TAB>name" for every process in a fresh snapshot that opens for query and memory
 // read, and returns 0 (also when no line was written). When no snapshot can be taken it writes

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "cli/standard_output.h"
 #include "process/process_list.h"
 #include "tests/fake/fake_process_table.h"
 #include "tests/unit/capture.h"
@@ -170,8 +174,9 @@ TEST(MakeNamePrintable, ReplacesEachControlCharacterWithOneQuestionMark) {
   for (const Case& c : cases) {
     char name[MAX_PATH];
     std::strcpy(name, c.name);
-    MakeNamePrintable(name);
+    const size_t length = MakeNamePrintable(name);
     EXPECT_EQ(std::string(name), PrintedNamesAreUtf8() ? c.utf8 : c.ansi) << c.utf8;
+    EXPECT_EQ(length, std::strlen(name)) << c.utf8;
   }
 }
 
@@ -201,6 +206,42 @@ TEST(MakeNamePrintable, ReplacesEachHiddenUtf16CharacterWithOneQuestionMark) {
     MakeNamePrintable(&name[0]);
     EXPECT_EQ(name, c.printed);
   }
+}
+
+// A listing line is written without a format, and must hold the bytes that "%i\t%s\n" gives, at
+// every number of digits and sign, in the one buffer that formatted printing fills.
+TEST(ListingLine, HoldsWhatTheFormattedPrintWouldInOrderWithIt) {
+  const struct Case {
+    int id;
+    std::string name;
+  } cases[] = {
+      {0, "a"},
+      {9, ""},
+      {10, "a b%s.exe"},
+      {99, "x"},
+      {100, "x"},
+      {4194304, "pid"},
+      {INT_MAX, "highest"},
+      {-1, "4294967295"},
+      {INT_MIN, "2^31"},
+      {12, std::string(MAX_PATH + 40, 'n')},  // longer than any name read
+  };
+  CapturedRun run = RunCaptured([&] {
+    BeginStandardOutput();
+    for (const Case& c : cases) {
+      PrintOutput("<");
+      PrintOutputListingLine(c.id, c.name.c_str(), c.name.size(), NativeText(c.name).c_str());
+    }
+    return EndStandardOutput() ? 0 : 1;
+  });
+  std::string expected;
+  for (const Case& c : cases) {
+    char head[16];
+    std::snprintf(head, sizeof(head), "%i\t", c.id);
+    expected += "<" + (head + c.name) + "\n";
+  }
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.output, expected);
 }
 
 TEST(GetProcessName, AlwaysLeavesAZeroTerminatedName) {
