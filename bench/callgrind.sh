@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # User-space instructions of one listing and one kill by name, counted by callgrind, for Volmo
-# and the floor programs, with whatever processes run now. bench/run.sh calls it at each N;
+# and the floor programs, with whatever processes run now; and of the start alone ("volmo -x",
+# which lists nothing, against floor_start). bench/run.sh calls it at each N;
 # summarize.py takes the slope between two N as instructions per listed process, a figure that
 # does not move with the machine's load as times do.
 #   bench/callgrind.sh VOLMO FLOOR_DIR RESULTS N ABSENT_NAME
 # ABSENT_NAME must be a name that no process bears: the kill by name then names every process
 # it can open and terminates none. Writes RESULTS/callgrind-N.txt: one line per command, its
-# label, the lines that its listing printed (for the kills: those of the listing before them)
-# and its instruction count.
+# label, the lines that its listing printed (for the kills: those of the listing before them;
+# for the starts: 0) and its instruction count.
 set -euo pipefail
 volmo=$1 floor_dir=$2 results=$3 n=$4 absent=$5
 
@@ -29,5 +30,7 @@ instructions() {
     echo "list-$lister $lines $count"
     echo "kill-$lister $lines $(instructions "kill-$lister" "${kill[@]}")"
   done
+  echo "start-volmo 0 $(instructions start-volmo "$volmo" -x)"
+  echo "start-floor 0 $(instructions start-floor "$floor_dir/floor_start" -x)"
 } > "$results/callgrind-$n.txt"
 rm -f "$results/callgrind-stdout"

@@ -1,4 +1,5 @@
-/* Runs a command with its output discarded and prints its peak resident memory in KiB.
+/* Runs a command with its output discarded and prints its peak resident memory in KiB and the
+ * minor page faults it took, and exits with the command's status.
  *   peak_rss COMMAND [ARG ...] */
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,6 +19,6 @@ int main(int argc, char* argv[]) {
   int status;
   struct rusage usage;
   if (wait4(child, &status, 0, &usage) < 0) return 1;
-  printf("%ld\n", usage.ru_maxrss);
+  printf("%ld %ld\n", usage.ru_maxrss, usage.ru_minflt);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

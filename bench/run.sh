@@ -26,6 +26,10 @@ if [ -z "${VOLMO_BENCH_REAPED:-}" ]; then
   for tool in floor_list floor_kill decoy peak_rss subreaper; do
     cc -O2 -Wall -Wextra -static -o "$out/$tool" "bench/$tool.c"
   done
+  # The start's floor is linked as volmo is: a static PIE, its relocations packed where the
+  # linker can (an older one ignores the option).
+  cc -O2 -Wall -Wextra -fPIE -static-pie -Wl,-z,pack-relative-relocs -o "$out/floor_start" \
+    bench/floor_start.c
   # Run as a child subreaper, so that killed victims are reaped at once and never linger.
   VOLMO_BENCH_REAPED=1 exec "$out/subreaper" "$0" "$@"
 fi
@@ -79,6 +83,19 @@ chmod +x "$work/start_victim"
   echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), kernel $(uname -r)"
   echo "volmo: $(file -b "$volmo" | cut -d, -f1-5)"
 } > "$results/machine.txt"
+
+# The start alone, before any decoy runs: "volmo -x" lists nothing, prints one line and fails,
+# as floor_start does. Minor page faults: the least of five runs.
+echo "== start alone"
+for ((round = 1; round <= rounds; round++)); do
+  hyperfine -N -i --warmup 5 --runs "$round_runs" --export-json "$results/start-0-$round.json" \
+    -n volmo "$volmo -x" -n floor "$out/floor_start -x" >/dev/null
+done
+for lister in volmo floor; do
+  [ "$lister" = volmo ] && start=("$volmo" -x) || start=("$out/floor_start" -x)
+  echo "$lister $(for _ in 1 2 3 4 5; do "$out/peak_rss" "${start[@]}" || true; done |
+    cut -d' ' -f2 | sort -n | head -n 1)"
+done > "$results/start-faults.txt"
 
 for n in $sizes; do
   start_decoys "$n"

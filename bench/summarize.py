@@ -36,8 +36,18 @@ def rounds_of(kind, n):
     return found
 
 
-for kind, title in (("list", "Listing"), ("kill", "Kill by name, victim last behind the decoys")):
-    rows = [n for n in sizes if rounds_of(kind, n)]
+def callgrind_counts(n):
+    """{command: (lines listed, instructions)} from callgrind.sh's file for N."""
+    counts = {}
+    for line in read(f"callgrind-{n}.txt").splitlines():
+        command, lines, instructions = line.split()
+        counts[command] = (int(lines), int(instructions))
+    return counts
+
+
+for kind, title in (("start", "Start alone, `volmo -x` against floor_start"), ("list", "Listing"),
+                    ("kill", "Kill by name, victim last behind the decoys")):
+    rows = [n for n in ([0] if kind == "start" else sizes) if rounds_of(kind, n)]
     if not rows:
         continue
     commands = list(rounds_of(kind, rows[0])[0])
@@ -55,6 +65,14 @@ for kind, title in (("list", "Listing"), ("kill", "Kill by name, victim last beh
                          f"({statistics.median(ratios):.2f}x; {spread})")
         print(f"| {n} | " + " | ".join(cells) + " |")
 
+low = min(sizes)
+if os.path.exists(os.path.join(results, "start-faults.txt")):
+    faults = dict(line.split() for line in read("start-faults.txt").splitlines())
+    starts = callgrind_counts(low)
+    print(f"\nThe start alone: volmo -x {starts['start-volmo'][1]} user-space instructions "
+          f"(callgrind) and {faults['volmo']} minor page faults (the least of five runs); "
+          f"floor_start {starts['start-floor'][1]} and {faults['floor']}.")
+
 errors = os.path.join(results, "kill-errors")
 problems = sorted(set(read("kill-errors").splitlines())) if os.path.exists(errors) else []
 print("\nEvery kill run had its victim last in /proc order, killed exactly that victim and no "
@@ -69,16 +87,7 @@ if high != low:
           f"{calls[high]} listing {lines[high]}: {slope:.3f} per listed process.")
 
 
-def callgrind_counts(n):
-    """{command: (lines listed, instructions)} from callgrind.sh's file for N."""
-    counts = {}
-    for line in read(f"callgrind-{n}.txt").splitlines():
-        command, lines, instructions = line.split()
-        counts[command] = (int(lines), int(instructions))
-    return counts
-
-
-if high != low:
+for high in [n for n in sizes if n != low]:
     counts = {n: callgrind_counts(n) for n in (low, high)}
     print(f"\nUser-space instructions per listed process (callgrind, slope between N={low} and "
           f"N={high}):\n")
@@ -92,4 +101,4 @@ if high != low:
             cells.append(f"{(ir_high - ir_low) / (lines_high - lines_low):.0f}")
         print(f"| {title} | " + " | ".join(cells) + " |")
 print("\nPeak resident memory of `volmo -l`: " +
-      ", ".join(f"N={n}: {int(read(f'rss-{n}.txt')) / 1024:.2f} MiB" for n in sizes) + ".")
+      ", ".join(f"N={n}: {int(read(f'rss-{n}.txt').split()[0]) / 1024:.2f} MiB" for n in sizes) + ".")
