@@ -236,7 +236,7 @@ TEST_F(Layer, HandlesTellTheirProcessAndWhetherItHasEnded) {
   }
 }
 
-TEST_F(Layer, RightsGoverneWhatAHandleCanDo) {
+TEST_F(Layer, RightsGovernWhatAHandleCanDo) {
   Victim child = victims_->Start(UniqueName("layerRights"));
   const DWORD id = static_cast<DWORD>(child.pid);
   HMODULE module = nullptr;
