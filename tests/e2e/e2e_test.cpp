@@ -328,7 +328,9 @@ TEST_F(EndToEnd, SearchByNameNeverPicksVolmoItself) {
 
 // Processes start and end all the time while Volmo lists and kills: every run ends by itself
 // with a well-formed answer, and of all the processes the test starts, only the ones it named
-// to Volmo ever die by its hand.
+// to Volmo ever die by its hand. (That a process which took a found process's id between the
+// search and the kill is spared cannot be arranged from out here, within one run of Volmo: the
+// unit test ByNameSparesAProcessThatTookTheIdAfterTheSearch shows it.)
 TEST_F(EndToEnd, ChurnNeverCrashesAndNeverKillsTheWrongProcess) {
   if (ForWindows()) GTEST_SKIP() << "churn runs against the Linux build";
   const std::string others = UniqueName("churnOther");
