@@ -245,12 +245,12 @@ TEST_F(EndToEnd, KillByNameInAnotherCaseTerminatesTheFirstOfThatName) {
   RunResult run = Volmo({"-K", Upper(name), "further"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, Out("Terminating Process - " + ids[0] + " : " + name + "\n"));
-  // Exactly one of the two ended: the one listed first.
+  // Exactly one of the two ended: the one listed first. It is waited for before the second
+  // listing, which would otherwise catch it between the signal and its end.
+  ExpectKilled(*victims_, first.id == ids[0] ? first : second);
   std::vector<std::string> left = ListedIds(name);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0], ids[1]);
-  const Victim& killed = victims_->IsRunning(first) ? second : first;
-  ExpectKilled(*victims_, killed);
 }
 
 TEST_F(EndToEnd, NameMustMatchWhollyAndUnknownNamesAreNotFound) {
