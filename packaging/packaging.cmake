@@ -13,7 +13,13 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 if(WIN32)
   install(TARGETS volmo RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  # The readme for Windows users and the licence, with CR LF line ends.
+  set(windows_doc_dir ${PROJECT_BINARY_DIR}/windows-doc)
+  configure_file(${packaging_dir}/windows/README.txt ${windows_doc_dir}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_doc_dir}/LICENSE.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${windows_doc_dir}/README.txt ${windows_doc_dir}/LICENSE.txt DESTINATION .)
 else()
   # Debian's way: the manual page and the changelog compressed by gzip -9n (no file name, no
   # time in the header), and the copyright file in the machine-readable format.
