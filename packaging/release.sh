@@ -6,8 +6,12 @@
 #                              the same as RPMs (rpm's rpmbuild)
 #   volmo-VERSION-win64.zip    Windows x86-64 (g++-mingw-w64-x86-64-posix and zip)
 #   volmo-VERSION-win64.msi    the same files as a Windows Installer package (wixl, msitools)
+#   Volmo.Volmo*.yaml, volmo.json
+#                              winget's and Scoop's manifests of the zip and the MSI
 #   SHA256SUMS                 for sha256sum -c
-# With VOLMO_SIGN_CERT and VOLMO_SIGN_KEY set, volmo.exe and the MSI are signed (see
+# The manifests give each package's address as VOLMO_DOWNLOAD_URL/FILE: set VOLMO_DOWNLOAD_URL
+# to the folder where the release is published (the default is a placeholder). With
+# VOLMO_SIGN_CERT and VOLMO_SIGN_KEY set, volmo.exe and the MSI are signed (see
 # packaging/windows/sign.cmake).
 # It builds what the machine has the tools for and says plainly what it skips; its last line
 # says what it built and what it skipped, or "FAILED: <package>" (status 1, no SHA256SUMS) when
@@ -94,6 +98,16 @@ cd dist
 shopt -s nullglob
 packages=(*.deb *.rpm *.zip *.msi)
 sha256sum -- "${packages[@]}" > SHA256SUMS
+# winget's and Scoop's manifests, from the checksums just written; then their own checksums.
+zips=(volmo-*-win64.zip)
+if [ "${#zips[@]}" = 1 ]; then
+  version=${zips[0]#volmo-}
+  version=${version%-win64.zip}
+  cmake -DDIST="$PWD" -DVERSION="$version" \
+    -DURL="${VOLMO_DOWNLOAD_URL:-https://example.org/volmo/download/$version}" \
+    -P ../packaging/windows/store_manifests.cmake
+  sha256sum -- Volmo.Volmo*.yaml volmo.json >> SHA256SUMS
+fi
 echo "== dist/"
 cat SHA256SUMS
 echo "release: built $(joined "${built[@]}"); skipped $(joined "${skipped[@]}")"
