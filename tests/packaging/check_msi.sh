@@ -106,8 +106,8 @@ entries() { system_path | grep -v '^$' || true; }
 before=$(entries)
 installed=$(printf '%s\nC:\\Program Files\\Volmo\\' "$before")
 
-# installed_as_zip: the zip's files in the folder, the only product registered is this MSI's,
-# and its folder is in the PATH, once.
+# installed_as_zip: the zip's files in the folder, the only product registered is this MSI's
+# (with its publisher, help link and install location), and its folder is in the PATH, once.
 installed_as_zip() {
   for file in $zip_files; do
     cmp -s "$folder/$file" <(unzip -p "$zip" "$file") || fail "$file installed is not the zip's"
@@ -115,6 +115,12 @@ installed_as_zip() {
   [ "$(ls "$folder" | tr '\n' ' ')" = "$zip_files" ] || fail "installed: $(ls "$folder")"
   [ "$(products)" = "$code $msi_version" ] || fail "registered: $(products)"
   [ "$(entries)" = "$installed" ] || fail "PATH: $(system_path | tr '\n' ';')"
+  local entry
+  entry=$("$wine" reg query "$uninstall\\$code" | tr -d '\r')
+  for value in 'Publisher *REG_SZ *The Volmo authors' 'HelpLink *REG_SZ *https://example.org/volmo' \
+    'InstallLocation *REG_SZ *C:\\Program Files\\Volmo\\'; do
+    grep -q -x " *$value" <<<"$entry" || fail "the uninstall entry lacks $value: $entry"
+  done
 }
 # removed: no file, no PATH entry, no uninstall entry left.
 removed() {
