@@ -152,7 +152,7 @@ bool HidePeVersionResource(std::string& pe) {
   return false;
 }
 
-TEST_F(EndToEnd, WindowsExecutableCarriesItsIconAndVersionResources) {
+TEST_F(EndToEnd, WindowsExecutableCarriesItsIconVersionAndManifestResources) {
   if (!ForWindows()) GTEST_SKIP() << "ELF has no icon; the Linux version block is tested apart";
   const std::string pe = ReadFileBytes(exe_);
   size_t count = 0;
@@ -160,8 +160,8 @@ TEST_F(EndToEnd, WindowsExecutableCarriesItsIconAndVersionResources) {
   ASSERT_NE(entries, 0u) << "no resource section";
   std::vector<std::uint32_t> types;
   for (size_t k = 0; k < count; ++k) types.push_back(Little(pe, entries + 8 * k, 4));
-  // RT_ICON, RT_GROUP_ICON, RT_VERSION.
-  EXPECT_EQ(types, (std::vector<std::uint32_t>{3, 14, 16}));
+  // RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST.
+  EXPECT_EQ(types, (std::vector<std::uint32_t>{3, 14, 16, 24}));
 }
 
 TEST_F(EndToEnd, ExecutableWithoutVersionInformationShowsUnknown) {
