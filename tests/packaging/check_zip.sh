@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows zip of a mingw-w64 build and checks it: exactly volmo.exe, README.md and
-# LICENSE, every time in it the package's SOURCE_DATE_EPOCH (the PE header's too, never the
+# Builds the Windows zip of a mingw-w64 build and checks it: exactly volmo.exe, README.md,
+# LICENSE and THIRD-PARTY-NOTICES.txt (CR LF line ends, the notices of each runtime library
+# linked in), every time in it the package's SOURCE_DATE_EPOCH (the PE header's too, never the
 # link time); its volmo.exe is stripped and prints the banner under Wine.
 #   check_zip.sh WINDOWS_BUILD_DIR VERSION WINE WINEPREFIX
 set -euo pipefail
@@ -18,10 +19,18 @@ export SOURCE_DATE_EPOCH=1000000000
 zip=$scratch/out/volmo-$version-win64.zip
 [ -f "$zip" ] || fail "no zip $zip"
 files=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[ "$files" = "LICENSE README.md volmo.exe " ] || fail "the zip holds: $files"
+[ "$files" = "LICENSE README.md THIRD-PARTY-NOTICES.txt volmo.exe " ] || fail "the zip holds: $files"
 times=$(unzip -Z -T "$zip" | awk '/^-/ { print $7 }' | sort -u)
 [ "$times" = 20010909.014640 ] || fail "the zip's times: $times"
 unzip -q "$zip" -d "$scratch/unpacked"
+notices=$scratch/unpacked/THIRD-PARTY-NOTICES.txt
+[ "$(grep -c $'\r$' "$notices")" = "$(wc -l < "$notices")" ] || fail "the notices' lines do not end in CR LF"
+for line in "1. The mingw-w64 runtime" "2. winpthreads" \
+  "3. The GCC runtime libraries: libstdc++, libgcc and libssp" \
+  "Copyright (c) 2011-2016 the mingw-w64 project" "Copyright (c) 2010 Lockless Inc." \
+  "GCC RUNTIME LIBRARY EXCEPTION" "Version 3.1, 31 March 2009"; do
+  grep -qxF "$line"$'\r' "$notices" || fail "the notices have no line \"$line\""
+done
 # The COFF header, after the "PE\0\0" signature that e_lfanew (at 0x3C) points at: its time
 # (binutils' strip writes SOURCE_DATE_EPOCH there), where the symbol table is and how many
 # symbols it holds.
