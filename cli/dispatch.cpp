@@ -20,6 +20,23 @@ void PrintUsage() {
 // The exit status of a run whose output could not all be written.
 static const int OUTPUT_FAILED = -4;
 
+// The exit status of a command line that names no command: the usage shown without a command,
+// and an unknown command word, which a script must not take for success.
+static const int NO_COMMAND = 1;
+
+// The words people type first to ask a program how it is used. "/?" is the Windows habit.
+static bool IsHelpWord(const char* word) {
+  for (const char* help : {"-h", "--help", "-?", "/?"}) {
+    if (EqualsIgnoringCase(word, help)) return true;
+  }
+  return false;
+}
+
+static void ShowVersionAndUsage() {
+  ShowVersion(GetModuleHandleA(nullptr), "Volmo");
+  PrintUsage();
+}
+
 static int RunCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
   if (argc > 1 && argv[1] != nullptr) {
     const char* command = argv[1];
@@ -28,16 +45,19 @@ static int RunCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
       // Without a target there is nothing to kill: show how the command is written.
       if (argc < 3 || argv[2] == nullptr) {
         PrintUsage();
-        return 1;
+        return NO_COMMAND;
       }
       return KillProcess(argv[2], native_argv[2]);
     }
+    if (IsHelpWord(command)) {
+      ShowVersionAndUsage();
+      return 0;
+    }
     PrintOutput("Unknown command: %s", command);
-    return 0;
+    return NO_COMMAND;
   }
-  ShowVersion(GetModuleHandleA(nullptr), "Volmo");
-  PrintUsage();
-  return 1;
+  ShowVersionAndUsage();
+  return NO_COMMAND;
 }
 
 // A listing cut short by a full disk, a closed pipe or a console that refused it must not look

@@ -24,6 +24,12 @@ static bool IsDecimalDigit(Unit c) {
   return c >= '0' && c <= '9';
 }
 
+// The largest magnitudes that an id may be written with: an id is the system's 32 bits, which
+// print as a signed number, so "4294967295" and "-1" both name 0xFFFFFFFF, and "-2147483648" is
+// the most negative. A longer number is no id: taken modulo 2^32 it would name another process.
+static const unsigned long long LARGEST_ID_VALUE = 0xFFFFFFFFull;
+static const unsigned long long LARGEST_NEGATED_ID_VALUE = 0x80000000ull;
+
 // The shell completions (packaging/completions/: _volmo_is_id in volmo.bash, _volmo_not_ids in
 // _volmo, __volmo_is_id in volmo.fish) never offer a name that this rule reads as an id: keep
 // them in step.
@@ -36,12 +42,17 @@ static bool ParseProcessIdText(const Unit* target, int* process_id) {
   bool negative = false;
   if (*p == '+' || *p == '-') negative = (*p++ == '-');
   if (!IsDecimalDigit(*p)) return false;
-  DWORD value = 0;
-  for (; IsDecimalDigit(*p); ++p) value = value * 10u + static_cast<DWORD>(*p - '0');
+  const unsigned long long largest = negative ? LARGEST_NEGATED_ID_VALUE : LARGEST_ID_VALUE;
+  unsigned long long value = 0;
+  for (; IsDecimalDigit(*p); ++p) {
+    value = value * 10u + static_cast<unsigned long long>(*p - '0');
+    if (value > largest) return false;
+  }
   while (IsTargetSpace(*p)) ++p;
   if (*p != 0) return false;
-  if (negative) value = 0u - value;
-  *process_id = static_cast<int>(value);
+  DWORD id = static_cast<DWORD>(value);
+  if (negative) id = 0u - id;
+  *process_id = static_cast<int>(id);
   return true;
 }
 

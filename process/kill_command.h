@@ -5,10 +5,11 @@
 #include "process/process_services.h"
 
 // Whether target is written as a process id, and which: the whole text must be white space (tab
-// to carriage return, space), one optional sign, one or more decimal digits 0-9 and white space.
-// The digits are accumulated in 32-bit arithmetic that wraps, and a "-" negates the value.
-// Anything else (7z.exe, 123abc, "12 34") is a name: false, and *process_id is left alone. The
-// UTF-16 form decides on Windows, on the text that the user typed.
+// to carriage return, space), one optional sign, one or more decimal digits 0-9 and white space,
+// and the digits must denote a 32-bit id: at most 4294967295 unsigned or after "+", at most
+// 2147483648 after "-", which negates the value modulo 2^32 ("4294967295" and "-1" are one id).
+// Anything else (7z.exe, 123abc, "12 34", 4294967300) is a name: false, and *process_id is left
+// alone. The UTF-16 form decides on Windows, on the text that the user typed.
 bool ParseProcessId(const char* target, int* process_id);
 bool ParseProcessId(const wchar_t* target, int* process_id);
 

@@ -36,16 +36,21 @@ void GetProcessName(HANDLE process, char* name, DWORD size);
 // The same in the system's own text (see NATIVECHAR), for comparing names exactly.
 void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
 
-// Replaces each control character of a name with "?", in place, before the name is printed: the
-// control bytes 0x01 to 0x1F and 0x7F, and where printed names are UTF-8 (see
-// PRINTED_NAMES_ARE_UTF8) each C1 control character, the two bytes C2 80 to C2 9F, with one "?".
-// A name may hold any byte on Linux, and a line feed or tab in one would forge listing lines, an
-// escape or CSI would drive the terminal. Names are compared as they really are.
+// Replaces, in place, each character of a name that could drive the terminal or hide itself
+// with one "?", before the name is printed: the control bytes 0x01 to 0x1F and 0x7F; and where
+// printed names are UTF-8 (see PrintedNamesAreUtf8), each C1 control character (C2 80 to C2 9F),
+// each byte 0x80 to 0x9F that is not part of a well-formed sequence (0x9B is CSI to an 8-bit
+// terminal), and the invisible and bidirectional formatting characters (U+200B, U+200E, U+200F,
+// U+2028 to U+202E, U+2060, U+2066 to U+2069, U+061C, U+FEFF). A name may hold any byte on
+// Linux: a line feed or tab in one would forge listing lines, an escape or CSI would drive the
+// terminal, "\u202Edhss" would read "sshd". Every other byte stays exactly as it is. Names are
+// compared as they really are.
 void MakeNamePrintable(char* name);
 
-// The same for a name in UTF-16, unit by unit: 0x01 to 0x1F, 0x7F, and the C1 control
-// characters U+0080 to U+009F (CSI, NEL, ...), which a console may obey; in UTF-16 they are
-// characters of their own, whatever the ANSI code page makes of the bytes 0x80 to 0x9F.
+// The same for a name in UTF-16, unit by unit: 0x01 to 0x1F, 0x7F, the C1 control characters
+// U+0080 to U+009F (CSI, NEL, ...), which a console may obey, and the invisible and
+// bidirectional formatting characters; in UTF-16 they are characters of their own, whatever the
+// ANSI code page makes of the bytes 0x80 to 0x9F.
 void MakeNamePrintable(wchar_t* name);
 
 // Reads a process's name for printing, in the one form that standard output shows (see

@@ -1,5 +1,5 @@
 # bash completion for volmo                                  -*- shell-script -*-
-#   volmo -<TAB>      the commands -l and -k
+#   volmo -<TAB>      the commands -l and -k (-h, --help, -? and /? show the usage)
 #   volmo -k <TAB>    the names of the processes that volmo -l lists, each once, and their ids
 #                     when the word begins with a digit; nothing after the target
 # Any local user names their processes, so a name is only offered in a form that the shell
@@ -7,15 +7,18 @@
 
 # Whether volmo -k reads the text as a process id rather than a name: white space (tab to
 # carriage return, and space), an optional sign, decimal digits, white space, and nothing else,
-# with a value that is not 0 in 32 bits (a text whose value is 0 is looked for as a name). The
-# rule of ParseProcessId in process/kill_command.cpp: keep the two in step.
+# with digits that denote at most 4294967295 (2147483648 after "-") and a value that is not 0
+# (a longer number, or one whose value is 0, is looked for as a name). The rule of
+# ParseProcessId in process/kill_command.cpp: keep the two in step.
 _volmo_is_id() {
-  local id_chars=$'\t\n\v\f\r +0123456789-' digits value=0 i
-  local pattern=$'^[\t\n\v\f\r ]*[+-]?([0123456789]+)[\t\n\v\f\r ]*$'
+  local id_chars=$'\t\n\v\f\r +0123456789-' digits value=0 largest=4294967295 i
+  local pattern=$'^[\t\n\v\f\r ]*([+-]?)([0123456789]+)[\t\n\v\f\r ]*$'
   [[ $1 != *[!$id_chars]* && $1 =~ $pattern ]] || return 1
-  digits=${BASH_REMATCH[1]}
+  [[ ${BASH_REMATCH[1]} == - ]] && largest=2147483648
+  digits=${BASH_REMATCH[2]}
   for ((i = 0; i < ${#digits}; i++)); do
-    value=$(((value * 10 + ${digits:i:1}) % 4294967296))
+    value=$((value * 10 + ${digits:i:1}))
+    ((value <= largest)) || return 1
   done
   ((value != 0))
 }

@@ -74,7 +74,6 @@ HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_
   slot->pidfd = -1;
   slot->signal_by_id = false;
   slot->start_time = 0;
-  slot->ended = false;
   slot->executable_length = -1;
   ProcEntry entry = ProcEntryOfId(process_id);
   if (wants_terminate) {
@@ -110,8 +109,8 @@ BOOL TerminateProcess(HANDLE process, UINT /*exit_code*/) {
   // passed on; the process ends by SIGKILL.
   ProcessHandle* slot = HandleFromUser(process);
   if (slot == nullptr || (slot->proc_dir < 0 && slot->pidfd < 0)) return FALSE;
-  // A process that has already ended cannot be terminated, as on Windows.
-  if (slot->ended) return FALSE;
+  // A process that has already ended cannot be terminated, as on Windows: SendTermination
+  // looks right before the signal.
   return SendTermination(*slot) ? TRUE : FALSE;
 }
 

@@ -27,7 +27,6 @@ struct ProcessHandle {
   // (start_time), is read again unchanged.
   bool signal_by_id;
   unsigned long long start_time;
-  bool ended;                 // the process had ended (a zombie) when it was opened
   int executable_length;      // -1 when the process has no executable name to give
   char executable[PATH_MAX];  // target of the executable link, not zero-terminated
 };

@@ -56,21 +56,11 @@ int OpenCachedUnderRoot(int root, const char* path) {
   return static_cast<int>(syscall(SYS_openat2, root, path, &how, sizeof(how)));
 }
 
-// True when path (length bytes), looked up under the root of the process at `at`, names the
-// running file, and the kernel could tell so at once.
-bool PathNamesRunningFile(const ProcEntry& at, const char* path, size_t length,
-                          const struct statx& running) {
-  char root_path[48];
-  char terminated[PATH_MAX];
-  if (length >= sizeof(terminated) || !ProcEntryPath(at, "root", root_path, sizeof(root_path))) {
-    return false;
-  }
-  std::memcpy(terminated, path, length);
-  terminated[length] = '\0';
-  const int root = openat(at.dir, root_path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+// True when path (zero-terminated), looked up under the directory `root`, names the running
+// file, and the kernel could tell so at once.
+bool PathNamesRunningFile(int root, const char* path, const struct statx& running) {
   if (root < 0) return false;
-  const int file = OpenCachedUnderRoot(root, terminated);
-  close(root);
+  const int file = OpenCachedUnderRoot(root, path);
   if (file < 0) return false;
   struct statx named;
   const bool same = statx(file, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named) == 0 &&
@@ -85,14 +75,16 @@ bool PathNamesRunningFile(const ProcEntry& at, const char* path, size_t length,
 // The kernel adds it to the link of an executable whose name was removed or replaced on disk, and
 // the process keeps its name. A file that is really named so keeps all of it: the mark is the
 // kernel's when the running file has no name left, or when the path as read names some other file
-// or none. The path is looked up under the process's own root (the /proc link to it), so a file in
-// a container's mount namespace is found there. Nothing here waits on a file system, for the
-// process's owner may have covered the path with one that never answers (a FUSE mount of their
-// own): attributes are taken as the kernel holds them, and the path is looked up in the kernel's
-// caches alone. Where they cannot answer at once (a name not cached or due for a fresh check, a
-// kernel without such a lookup, a filter that refuses it), the mark is taken as the kernel's. A
-// running file's own name and the directories above it stay cached while it runs, so on local file
-// systems the answer is exact.
+// or none. The kernel spells the path from Volmo's own root where the file lies within it (so a
+// chrooted process's path is spelled in full), and from the root of the process's own mount
+// namespace where it does not (a container's): the path is looked up under Volmo's root and,
+// failing that, under the process's root (the /proc link to it). Nothing here waits on a file
+// system, for the process's owner may have covered the path with one that never answers (a FUSE
+// mount of their own): attributes are taken as the kernel holds them, and the path is looked up
+// in the kernel's caches alone. Where they cannot answer at once (a name not cached or due for a
+// fresh check, a kernel without such a lookup, a filter that refuses it), the mark is taken as
+// the kernel's. A running file's own name and the directories above it stay cached while it
+// runs, so on local file systems the answer is exact.
 //
 // It runs only for a link that ends in the mark, and is kept out of line so that the link read
 // of every listed process stays small (no statx buffer in its frame).
@@ -102,7 +94,22 @@ bool PathNamesRunningFile(const ProcEntry& at, const char* path, size_t length,
   if (statx(at.dir, link_path, AT_STATX_DONT_SYNC, STATX_NLINK | STATX_INO, &running) != 0) {
     return true;
   }
-  return running.stx_nlink == 0 || !PathNamesRunningFile(at, target, length, running);
+  if (running.stx_nlink == 0) return true;
+  char path[PATH_MAX];
+  char root_path[48];
+  if (length >= sizeof(path) || !ProcEntryPath(at, "root", root_path, sizeof(root_path))) {
+    return true;
+  }
+  std::memcpy(path, target, length);
+  path[length] = '\0';
+  const int own_root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  bool named = PathNamesRunningFile(own_root, path, running);
+  if (own_root >= 0) close(own_root);
+  if (named) return false;
+  const int process_root = openat(at.dir, root_path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  named = PathNamesRunningFile(process_root, path, running);
+  if (process_root >= 0) close(process_root);
+  return !named;
 }
 
 // Reads the executable link of the process or thread at `at` into the handle: 0, or the errno

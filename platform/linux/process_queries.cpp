@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/linux/process_handles.h"
+#include "platform/linux/process_signals.h"
 
 namespace {
 
@@ -33,13 +34,14 @@ DWORD GetProcessId(HANDLE process) {
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
   const ProcessHandle* handle = HandleFromUser(process);
-  // Whether the process had ended is known for a handle that pins it, one with terminate rights:
-  // the open looked. Query rights are needed, as on Windows.
+  // Whether the process has ended can be read for a handle that pins it, one with terminate
+  // rights, and is read at each call: it may have ended since the open. Query rights are
+  // needed, as on Windows.
   if (handle == nullptr || handle->proc_dir < 0 ||
       (handle->access & PROCESS_QUERY_INFORMATION) == 0) {
     return FALSE;
   }
-  if (!handle->ended) {
+  if (!HasPinnedProcessEnded(*handle)) {
     *exit_code = STILL_ACTIVE;
     return TRUE;
   }

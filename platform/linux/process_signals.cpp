@@ -28,6 +28,11 @@
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
 #endif
+// The si_code of a SIGSYS that a seccomp filter raised (the kernel's value; glibc does not
+// declare it).
+#ifndef SYS_SECCOMP
+#define SYS_SECCOMP 1
+#endif
 
 namespace {
 
@@ -36,7 +41,11 @@ const unsigned long KERNEL_THREAD_FLAG = 0x00200000;
 
 volatile sig_atomic_t g_call_trapped = 0;
 
-void NoteTrappedCall(int /*signal_number*/) { g_call_trapped = 1; }
+// Notes a SIGSYS that a seccomp filter raised for a trapped call; any other SIGSYS (one that
+// some other process sent) is no answer to the call and is ignored.
+void NoteTrappedCall(int /*signal_number*/, siginfo_t* info, void* /*context*/) {
+  if (info != nullptr && info->si_code == SYS_SECCOMP) g_call_trapped = 1;
+}
 
 // Makes a pidfd system call. A seccomp filter may trap it with SIGSYS, whose default action
 // would end Volmo: for the call alone, SIGSYS is caught (and unblocked, as the kernel would
@@ -44,7 +53,8 @@ void NoteTrappedCall(int /*signal_number*/) { g_call_trapped = 1; }
 long PidfdCall(long number, long first, long second) {
   struct sigaction catcher;
   std::memset(&catcher, 0, sizeof(catcher));
-  catcher.sa_handler = NoteTrappedCall;
+  catcher.sa_sigaction = NoteTrappedCall;
+  catcher.sa_flags = SA_SIGINFO;
   sigemptyset(&catcher.sa_mask);
   struct sigaction previous;
   if (sigaction(SIGSYS, &catcher, &previous) != 0) return -1;
@@ -53,7 +63,9 @@ long PidfdCall(long number, long first, long second) {
   sigaddset(&trap_signal, SIGSYS);
   sigprocmask(SIG_UNBLOCK, &trap_signal, &previous_mask);
   g_call_trapped = 0;
-  long result = syscall(number, first, second, nullptr, 0u);
+  // Every argument goes as a long, the width of a register: the call takes a pointer and an
+  // unsigned int after the first two.
+  long result = syscall(number, first, second, 0L, 0L);
   int error = errno;
   if (g_call_trapped) {
     result = -1;
@@ -249,9 +261,6 @@ bool GrantTerminate(ProcessHandle* handle) {
   const SignalTarget target = ReadSignalTarget(handle->proc_dir);
   if (target != TARGET_PROCESS && target != TARGET_ENDED) return false;
   if (target == TARGET_PROCESS && IsOwnNamespaceInit(*handle)) return false;
-  // A process that has ended opens, as on Windows an exited process does while someone holds
-  // it, but its termination fails: handle->ended says so.
-  handle->ended = (target == TARGET_ENDED);
   // Signal 0 checks the right to signal and that the pinned process is not yet reaped. The
   // kernel also refuses it for a process outside our pid namespace and those below it.
   if (SendSignal(handle->proc_dir, 0)) return true;
@@ -274,7 +283,17 @@ bool GrantTerminateUnseen(ProcessHandle* handle) {
   return true;
 }
 
+bool HasPinnedProcessEnded(const ProcessHandle& handle) {
+  if (handle.pidfd >= 0) {
+    struct pollfd ended = {handle.pidfd, POLLIN, 0};
+    return poll(&ended, 1, 0) != 0;
+  }
+  const SignalTarget target = ReadSignalTarget(handle.proc_dir);
+  return target == TARGET_ENDED || target == TARGET_GONE;
+}
+
 bool SendTermination(const ProcessHandle& handle) {
+  if (HasPinnedProcessEnded(handle)) return false;
   if (handle.pidfd >= 0) return SendSignal(handle.pidfd, SIGKILL);
   if (!handle.signal_by_id) return SendSignal(handle.proc_dir, SIGKILL);
   // Between this check and the signal, the process could still end and its id go to another:

@@ -180,11 +180,19 @@ TEST_F(EndToEnd, KillWithoutTargetPrintsUsageAndExitsOne) {
   EXPECT_EQ(run.out, Out(USAGE));
 }
 
-TEST_F(EndToEnd, UnknownCommandIsEchoedWithoutLineBreak) {
-  for (const char* word : {"-x", "", "%s%n"}) {
+TEST_F(EndToEnd, UnknownCommandIsEchoedWithoutLineBreakAndFails) {
+  for (const char* word : {"-x", "", "%s%n", "/k", "--kill"}) {
+    RunResult run = Volmo({word, "1"});
+    EXPECT_EQ(run.exit_status, 1) << word;
+    EXPECT_EQ(run.out, std::string("Unknown command: ") + word);
+  }
+}
+
+TEST_F(EndToEnd, HelpWordsShowBannerAndUsageAndSucceed) {
+  for (const char* word : {"-h", "--HELP", "-?", "/?"}) {
     RunResult run = Volmo({word});
     EXPECT_EQ(run.exit_status, 0) << word;
-    EXPECT_EQ(run.out, std::string("Unknown command: ") + word);
+    EXPECT_EQ(run.out, Out(Banner("1, 0, 0, 2") + USAGE)) << word;
   }
 }
 
@@ -276,6 +284,21 @@ TEST_F(EndToEnd, NameThatBeginsWithABystandersIdIsAName) {
     ExpectKilled(*victims_, victim);
     EXPECT_TRUE(victims_->IsRunning(bystander)) << victim.name;
   }
+}
+
+// A number beyond 32 bits is no id: modulo 2^32 it would name the bystander. It is searched as
+// a name and echoed unchanged, and the bystander lives.
+TEST_F(EndToEnd, NumberBeyond32BitsNeverNamesTheProcessItWouldWrapTo) {
+  Victim bystander = StartVictim(VictimName());
+  const unsigned long long id = std::stoull(bystander.id);
+  for (const std::string& target :
+       {std::to_string((1ull << 32) + id), "-" + std::to_string((1ull << 32) - id),
+        std::string("99999999999999999999"), std::string("-2147483649")}) {
+    RunResult run = Volmo({"-k", target});
+    EXPECT_EQ(run.exit_status, 254) << target;
+    EXPECT_EQ(run.out, Out("Process not found : " + target + "\n"));
+  }
+  EXPECT_TRUE(victims_->IsRunning(bystander));
 }
 
 TEST_F(EndToEnd, IdThatNoProcessHasIsAnOpenError) {

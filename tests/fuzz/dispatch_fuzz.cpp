@@ -70,7 +70,8 @@ bool FoldedEqual(const std::string& a, const std::string& b) {
 }
 
 // A target is an id only when the whole of it is: white space, one optional sign, digits, white
-// space. The value wraps modulo 2^32; 0 is searched as a name, as is everything else.
+// space, whose digits denote at most 4294967295 (2147483648 after "-"); a "-" negates modulo
+// 2^32. 0 is searched as a name, as is everything else.
 std::int32_t ModelTargetId(const std::string& text) {
   auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   size_t i = 0;
@@ -78,9 +79,11 @@ std::int32_t ModelTargetId(const std::string& text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   const size_t digits = i;
+  const std::uint64_t largest = negative ? 2147483648u : 4294967295u;
   std::uint64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = (value * 10 + static_cast<std::uint64_t>(text[i] - '0')) % 4294967296u;
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (value > largest) return 0;
   }
   if (i == digits) return 0;
   while (i < text.size() && is_space(text[i])) ++i;
@@ -98,18 +101,36 @@ std::string NameThrough(const FakeProcess& p, bool readable) {
   return readable && p.modules_readable ? p.name : "[unknown]";
 }
 
-// A name as the program prints it on Linux: control bytes, and C1 controls in UTF-8 (C2 80 to
-// C2 9F), each as one "?".
+// A name as the program prints it on Linux: control bytes, bytes 0x80 to 0x9F outside any
+// well-formed UTF-8 sequence, and the C1 controls and invisible or bidirectional formatting
+// characters, each as one "?".
 std::string Printed(const std::string& name) {
+  const std::u32string hidden =
+      U"\u061C\u200B\u200E\u200F\u2028\u2029\u202A\u202B\u202C\u202D"
+      U"\u202E\u2060\u2066\u2067\u2068\u2069\uFEFF";
   std::string printed;
-  for (size_t i = 0; i < name.size(); ++i) {
+  for (size_t i = 0; i < name.size();) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    const unsigned char next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      printed += '?';
-      ++i;
+    // A well-formed sequence: its length from the lead byte, continuation bytes, and a value
+    // that its length may carry (no overlong form, no surrogate, nothing past U+10FFFF).
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    char32_t value = length == 1 ? c : c & (0xFF >> (length + 1));
+    bool formed = length > 1 && i + length <= name.size();
+    for (size_t k = 1; formed && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(name[i + k]);
+      formed = (next & 0xC0) == 0x80;
+      value = (value << 6) | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    formed = formed && value >= least[length] && value <= 0x10FFFF &&
+             !(value >= 0xD800 && value <= 0xDFFF);
+    if (formed) {
+      const bool hide = (value >= 0x80 && value <= 0x9F) || hidden.find(value) != hidden.npos;
+      printed += hide ? std::string("?") : name.substr(i, length);
+      i += length;
     } else {
-      printed += (c < 0x20 || c == 0x7F) ? '?' : name[i];
+      printed += (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) ? '?' : name[i];
+      ++i;
     }
   }
   return printed;
@@ -178,7 +199,12 @@ Expected Model(const std::vector<FakeProcess>& table, int argc, char** argv,
       if (argc < 3 || argv[2] == nullptr) return {USAGE, 1, 0, ""};
       return ModelKill(table, argv[2], enumeration_fails);
     }
-    return {"Unknown command: " + command, 0, 0, ""};
+    const std::string banner =
+        std::string("Volmo Version 1, 0, 0, 2\n") + ATTRIBUTION_LINE + "\n" + USAGE;
+    for (const char* help : {"-h", "--help", "-?", "/?"}) {
+      if (FoldedEqual(command, help)) return {banner, 0, 0, ""};
+    }
+    return {"Unknown command: " + command, 1, 0, ""};
   }
   return {std::string("Volmo Version 1, 0, 0, 2\n") + ATTRIBUTION_LINE + "\n" + USAGE, 1, 0, ""};
 }

@@ -131,7 +131,8 @@ fi
 # but its own has a process, answers "Process not found" for a name and never ends anything else.
 if unshare --pid --fork --mount-proc --kill-child true 2>/dev/null; then
   texts=(42 ' 42' '42 ' $'\t\n\v\f\r 42 \r\n' +7 007 -5 $' -5\t' 4294967295 2147483648 4294967296
-    4294967297 0 -0 000 7z.exe 2to3 123abc '12 34' +5x 42. 0x1A --5 +-5 '- 5' + ' ' '' notepad
+    4294967297 4294967300 -4294967291 -2147483648 -2147483649 +4294967295 00000000004294967295
+    99999999999999999999 0 -0 000 7z.exe 2to3 123abc '12 34' +5x 42. 0x1A --5 +-5 '- 5' + ' ' '' notepad
     $'\xa042' $'42\xa0' '١٢' '４２')
   verdicts() {  # one line per text: id or name
     case $1 in

@@ -55,7 +55,7 @@ TEST_F(ConsoleOutput, EveryTextGoesToTheConsoleInOrderWithCrLf) {
       {{"-k", "99"}, -1, "Error: Opening process: 99\r\n"},
       {{"-k", "nobody\xE9.exe"}, -2, "Process not found : nobody\xE9.exe\r\n"},
       {{"-k"}, 1, usage},
-      {{"-x%s"}, 0, "Unknown command: -x%s"},
+      {{"-x%s"}, 1, "Unknown command: -x%s"},
   };
   for (const Case& c : cases) {
     Reset();
@@ -124,8 +124,7 @@ TEST_F(ConsoleOutput, NamesBeyondTheCodePageShowAsTheSystemGivesThem) {
 
   FakeSetConsole(true);
   RunVolmo({"-l"});
-  const std::u16string listed =
-      u"8\t\u65E5\u672C.exe\r\n12\t?\u2019.exe\r\n16\tcsi?2J?.exe\r\n";
+  const std::u16string listed = u"8\t\u65E5\u672C.exe\r\n12\t?\u2019.exe\r\n16\tcsi?2J?.exe\r\n";
   EXPECT_EQ(FakeConsoleText(), listed);
 
   char program[] = "volmo", kill[] = "-k", target[] = "??_nobody.exe";

@@ -114,11 +114,21 @@ TEST_F(Dispatch, MissingKillTargetPrintsUsageAndTouchesNothing) {
   EXPECT_TRUE(FakeCalls().empty());
 }
 
-TEST_F(Dispatch, UnknownCommandIsEchoedWithoutLineBreakAndReturnsZero) {
-  for (const char* word : {"-x", "", "%s%n", "--l", "-list", "-l ", "l", "-kk"}) {
+TEST_F(Dispatch, UnknownCommandIsEchoedWithoutLineBreakAndFails) {
+  for (const char* word : {"-x", "", "%s%n", "--l", "-list", "-l ", "l", "-kk", "/k", "/l",
+                           "--kill", "-help", "/h", "?", "-h ", "--?"}) {
     CapturedRun run = RunVolmo({word, "8"});
-    EXPECT_EQ(run.result, 0) << word;
+    EXPECT_EQ(run.result, 1) << word;
     EXPECT_EQ(run.output, std::string("Unknown command: ") + word);
+  }
+  EXPECT_TRUE(FakeCalls().empty());
+}
+
+TEST_F(Dispatch, HelpWordsPrintBannerThenUsageAndSucceed) {
+  for (const char* word : {"-h", "-H", "--help", "--HeLp", "-?", "/?"}) {
+    CapturedRun run = RunVolmo({word, "-k", "8"});
+    EXPECT_EQ(run.result, 0) << word;
+    EXPECT_EQ(run.output, Banner() + USAGE) << word;
   }
   EXPECT_TRUE(FakeCalls().empty());
 }
@@ -180,8 +190,8 @@ TEST_F(Dispatch, OutputThatCannotBeWrittenIsAFailureToldOnStandardError) {
     int result;
     std::vector<DWORD> terminated;  // the command still does its work: only its report is lost
   } cases[] = {
-      {{"-l"}, -4, {}}, {{"-k", "8"}, -4, {8}}, {{"-k", "nobody.exe"}, -2, {}}, {{"-x"}, -4, {}},
-      {{}, 1, {}},
+      {{"-l"}, -4, {}}, {{"-k", "8"}, -4, {8}}, {{"-k", "nobody.exe"}, -2, {}},
+      {{"-x"}, 1, {}},  {{"-h"}, -4, {}},       {{}, 1, {}},
   };
   for (const Case& c : cases) {
     ResetWithNotepad();

@@ -201,8 +201,13 @@ TEST_F(KillCommand, NotFoundEchoesTheTargetUnchanged) {
   FakeProcess hidden = FakeNamedProcess(21, "hidden.exe");
   hidden.grants_read = false;
   FakeAddProcess(hidden);
-  for (const char* target : {"notepad", "0", " -0 ", "0x1A", "--5", "", "4294967296",
-                             "  spaced name", "hidden.exe", "%s%n", "notepad.exe "}) {
+  // The ids that numbers beyond 32 bits would wrap to: none of them is ever chosen.
+  FakeAddProcess(FakeNamedProcess(4, "four.exe"));
+  FakeAddProcess(FakeNamedProcess(5, "five.exe"));
+  FakeAddProcess(FakeNamedProcess(0x7FFFFFFF, "top.exe"));
+  for (const char* target : {"notepad", "0", " -0 ", "0x1A", "--5", "", "4294967296", "4294967300",
+                             "-4294967291", "-2147483649", "99999999999999999999", "  spaced name",
+                             "hidden.exe", "%s%n", "notepad.exe "}) {
     CapturedRun run = RunKill(target);
     EXPECT_EQ(run.result, -2) << target;
     EXPECT_EQ(run.output, std::string("Process not found : ") + target + "\n");

@@ -114,18 +114,92 @@ TEST(MakeNamePrintable, ReplacesEachControlCharacterWithOneQuestionMark) {
        "2J"},
       {"nel\xC2\x85x", "nel?x", "nel\xC2\x85x"},
       {"\xC2\x80\xC2\x9F", "??", "\xC2\x80\xC2\x9F"},
-      {"caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC",
-       "caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC",
-       "caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC"},
+      {"caf\xC3\xA9 nb\xC2\xA0sp \xE2\x82\xAC", "caf\xC3\xA9 nb\xC2\xA0sp \xE2\x82\xAC",
+       "caf\xC3\xA9 nb\xC2\xA0sp \xE2\x82\xAC"},
       {"\xC2\xC2\x9B\xE2\xC2\x85", "\xC2?\xE2?", "\xC2\xC2\x9B\xE2\xC2\x85"},  // after lone bytes
       {"\xC2\x7F end\xC2", "\xC2? end\xC2", "\xC2? end\xC2"},
-      {"\x9B\x85", "\x9B\x85", "\x9B\x85"},  // the C1 code points as single bytes are not UTF-8
+      // A byte 0x80 to 0x9F that no UTF-8 sequence holds is a C1 control to an 8-bit terminal.
+      {"\x9B"
+       "2J lone\x80",
+       "?2J lone?",
+       "\x9B"
+       "2J lone\x80"},
+      {"\xC0\x9B \xED\xA0\x80", "\xC0? \xED\xA0?", "\xC0\x9B \xED\xA0\x80"},  // ill-formed
+      // Bidirectional overrides, embeddings and isolates, and invisible characters.
+      {"\xE2\x80\xAE"
+       "dhss",
+       "?dhss",
+       "\xE2\x80\xAE"
+       "dhss"},
+      {"sshd\xE2\x80\x8B", "sshd?", "sshd\xE2\x80\x8B"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8"
+       "\xE2\x81\xA9",
+       "????????",
+       "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8"
+       "\xE2\x81\xA9"},
+      {"a\xE2\x81\xA0"
+       "b\xEF\xBB\xBF"
+       "c\xE2\x80\xA8"
+       "d\xE2\x80\xA9"
+       "e\xE2\x80\x8E"
+       "f\xE2\x80\x8F"
+       "g\xD8\x9C",
+       "a?b?c?d?e?f?g?",
+       "a\xE2\x81\xA0"
+       "b\xEF\xBB\xBF"
+       "c\xE2\x80\xA8"
+       "d\xE2\x80\xA9"
+       "e\xE2\x80\x8E"
+       "f\xE2\x80\x8F"
+       "g\xD8\x9C"},
+      // Well-formed text stays exactly as it is, continuation bytes 0x80 to 0x9F included:
+      // ě, ğ, Hebrew, Arabic, the joiners, an emoji.
+      {"\xC4\x9B\xC4\x9F \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+       "a\xE2\x80\x8D"
+       "b\xE2\x80\x8C"
+       "c \xF0\x9F\x98\x80",
+       "\xC4\x9B\xC4\x9F \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+       "a\xE2\x80\x8D"
+       "b\xE2\x80\x8C"
+       "c \xF0\x9F\x98\x80",
+       "\xC4\x9B\xC4\x9F \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+       "a\xE2\x80\x8D"
+       "b\xE2\x80\x8C"
+       "c \xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
     char name[MAX_PATH];
     std::strcpy(name, c.name);
     MakeNamePrintable(name);
-    EXPECT_EQ(std::string(name), PRINTED_NAMES_ARE_UTF8 ? c.utf8 : c.ansi) << c.utf8;
+    EXPECT_EQ(std::string(name), PrintedNamesAreUtf8() ? c.utf8 : c.ansi) << c.utf8;
+  }
+}
+
+TEST(MakeNamePrintable, ReplacesEachHiddenUtf16CharacterWithOneQuestionMark) {
+  struct Case {
+    std::wstring name;
+    std::wstring printed;
+  } cases[] = {
+      {L"esc\x1B[2Jnel\x85"
+       L"csi\x9B",
+       L"esc?[2Jnel?csi?"},
+      {L"\x202E"
+       L"dhss sshd\x200B",
+       L"?dhss sshd?"},
+      {L"\x202A\x202B\x202C\x202D\x2066\x2067\x2068\x2069\x2060\xFEFF\x2028\x2029\x200E\x200F"
+       L"\x061C",
+       L"???????????????"},
+      {L"\x011B\x20AC\x011F \x05E9\x05DC\x05D5\x05DD a\x200D"
+       L"b\x200C"
+       L"c \xE9\xA0",
+       L"\x011B\x20AC\x011F \x05E9\x05DC\x05D5\x05DD a\x200D"
+       L"b\x200C"
+       L"c \xE9\xA0"},
+  };
+  for (Case& c : cases) {
+    std::wstring name = c.name;
+    MakeNamePrintable(&name[0]);
+    EXPECT_EQ(name, c.printed);
   }
 }
 

@@ -49,7 +49,8 @@ TEST(EqualsIgnoringCase, FoldsOnlyAsciiCapitalsInUtf16) {
 }
 
 // A target is an id only when the whole of it is: white space, one optional sign, digits, white
-// space. Each case runs through both forms of the rule (8-bit, and UTF-16 unit for unit).
+// space, with digits that denote a 32-bit id. Each case runs through both forms of the rule (8-bit,
+// and UTF-16 unit for unit).
 TEST(ParseProcessId, OnlyAWholeIdIsAnId) {
   struct Case {
     const char* target;
@@ -66,8 +67,17 @@ TEST(ParseProcessId, OnlyAWholeIdIsAnId) {
       {" -5\t", true, -5},
       {"4294967295", true, -1},
       {"2147483648", true, -2147483647 - 1},
-      {"4294967296", true, 0},  // wraps to 0, which the kill searches as a name
-      {"4294967297", true, 1},
+      {"+4294967295", true, -1},
+      {"00000000004294967295", true, -1},
+      {"-2147483648", true, -2147483647 - 1},
+      // Beyond 32 bits: names, never the id they would wrap to.
+      {"4294967296", false, 0},
+      {"4294967297", false, 0},
+      {"4294967300", false, 0},
+      {"-4294967291", false, 0},
+      {"-2147483649", false, 0},
+      {"99999999999999999999", false, 0},
+      {"184467440737095516161", false, 0},  // 2^64 * 10 + 1 wraps a 64-bit sum to 1
       {"0", true, 0},
       {"-0", true, 0},
       // Names, however many digits they begin with.
