@@ -2,7 +2,8 @@
 #   Linux: bin/volmo, its manual page, the copyright and changelog, the completions for bash,
 #          zsh and fish; the Debian package holds the same (volmo_VERSION_ARCH.deb), and so does
 #          the RPM, in Fedora's places (volmo-VERSION-1.ARCH.rpm; see rpm/rpm.cmake).
-#   Windows: volmo.exe, the README and the licence, in volmo-VERSION-win64.zip.
+#   Windows: volmo.exe, the README, the licence and the notices of the runtime libraries linked
+#            in (THIRD-PARTY-NOTICES.txt), in volmo-VERSION-win64.zip.
 # The packages ship stripped executables (the build tree keeps its symbols for debugging), and
 # two builds of one commit give packages of the same bytes: see cpack_project.cmake.
 include(GNUInstallDirs)

@@ -51,6 +51,8 @@ flags=$(cd build && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 grep -q -- "^/usr/bin/c++ .* $flags .*-c .*/process/kill_command.cpp$" "$log" ||
   fail "the compiler was not given dpkg-buildflags' CXXFLAGS ($flags)"
 grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$log" || fail "the unit tests did not run"
+# The project's hardening flags and dpkg's do not fight (a _FORTIFY_SOURCE redefined, say).
+! grep 'warning:' "$log" || fail "the build warns"
 
 # Dynamically linked: an interpreter, the system's libraries, and so no Built-Using.
 dpkg -x "$deb" root

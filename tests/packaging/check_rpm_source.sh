@@ -34,6 +34,7 @@ source_package=$scratch/rpmbuild/SRPMS/volmo-$version-1.src.rpm
 grep -qxF "+ export CXXFLAGS=$(rpm --eval '%{optflags}')" "$log" ||
   fail "the build was not given %{optflags} ($(rpm --eval '%{optflags}'))"
 grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$log" || fail "the unit tests did not run"
+! grep 'warning:' "$log" || fail "the build warns"
 
 # Dynamically linked against the system's C and C++ libraries; licence MIT alone.
 requires=$(rpm -qpR "$package")
