@@ -2,8 +2,9 @@
 #   Linux: bin/volmo, its manual page, the copyright and changelog, the completions for bash,
 #          zsh and fish; the Debian package holds the same (volmo_VERSION_ARCH.deb), and so does
 #          the RPM, in Fedora's places (volmo-VERSION-1.ARCH.rpm; see rpm/rpm.cmake).
-#   Windows: volmo.exe, the README, the licence and the notices of the runtime libraries linked
-#            in (THIRD-PARTY-NOTICES.txt), in volmo-VERSION-win64.zip.
+#   Windows: volmo.exe, README.txt, LICENSE.txt and the notices of the runtime libraries linked
+#            in (THIRD-PARTY-NOTICES.txt), all CR LF, in volmo-VERSION-win64.zip and in the
+#            MSI volmo-VERSION-win64.msi (see windows/).
 # The packages ship stripped executables (the build tree keeps its symbols for debugging), and
 # two builds of one commit give packages of the same bytes: see cpack_project.cmake.
 include(GNUInstallDirs)
@@ -24,7 +25,13 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 if(WIN32)
   install(TARGETS volmo RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  # The readme for Windows users and the licence, with CR LF line ends.
+  set(windows_doc_dir ${PROJECT_BINARY_DIR}/windows-doc)
+  configure_file(${packaging_dir}/windows/README.txt ${windows_doc_dir}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_doc_dir}/LICENSE.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${windows_doc_dir}/README.txt ${windows_doc_dir}/LICENSE.txt DESTINATION .)
   # The notices of the runtime code linked into volmo.exe, with Windows line ends.
   set(notices_in ${packaging_dir}/windows/THIRD-PARTY-NOTICES.txt.in)
   set(exception_text ${packaging_dir}/licenses/GCC-exception-3.1.txt)
@@ -119,13 +126,20 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   # CPack's own zip records each file's owner and its access and change times, which no build
-  # can repeat; on a Unix host Info-ZIP packs the staged files without them (zip_package.cmake).
+  # can repeat; on a Unix host Info-ZIP packs the staged files without them (zip_package.cmake),
+  # and where wixl and msibuild are at hand the same staged files make the MSI
+  # (windows/windows_packages.cmake).
   find_program(VOLMO_ZIP zip)
   if(CMAKE_HOST_UNIX AND VOLMO_ZIP)
     set(CPACK_GENERATOR External)
     set(CPACK_EXTERNAL_ENABLE_STAGING ON)
-    set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${packaging_dir}/zip_package.cmake)
+    set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${packaging_dir}/windows/windows_packages.cmake)
     set(CPACK_VOLMO_ZIP ${VOLMO_ZIP})
+    find_program(VOLMO_WIXL wixl)
+    find_program(VOLMO_MSIBUILD msibuild)
+    if(VOLMO_WIXL AND VOLMO_MSIBUILD)
+      set(CPACK_VOLMO_MSI ON)
+    endif()
   else()
     set(CPACK_GENERATOR ZIP)
   endif()

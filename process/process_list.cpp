@@ -3,15 +3,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/standard_output.h"
 
-// Query information and memory read: enough to read a process's module list and names.
-static const DWORD NAME_READ_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-
 // Beyond this the doubling stops: no system numbers this many processes, and a broken
 // enumeration that always reports a full buffer must not grow the snapshot without end.
-static const DWORD SNAPSHOT_CAPACITY_LIMIT = MAX_PROCESS_IDS << 15;
+static const DWORD SNAPSHOT_CAPACITY_LIMIT = DWORD{1} << 23;
 
 static const char UNKNOWN_NAME[] = "[unknown]";
 
@@ -25,17 +23,15 @@ BOOL EnumProcessIds(DWORD* process_ids, DWORD size_bytes, DWORD* count) {
 }
 
 BOOL TakeProcessSnapshot(std::vector<DWORD>* process_ids) {
-  DWORD capacity = MAX_PROCESS_IDS;
-  for (;;) {
-    process_ids->resize(capacity);
+  for (DWORD capacity = FIRST_SNAPSHOT_CAPACITY;; capacity *= 2) {
+    // Left uninitialised: only the part that the system fills is ever touched.
+    std::unique_ptr<DWORD[]> room(new DWORD[capacity]);
     DWORD count = 0;
-    const BOOL enumerated =
-        EnumProcessIds(process_ids->data(), capacity * DWORD{sizeof(DWORD)}, &count);
+    const BOOL enumerated = EnumProcessIds(room.get(), capacity * DWORD{sizeof(DWORD)}, &count);
     if (!enumerated || count < capacity || capacity >= SNAPSHOT_CAPACITY_LIMIT) {
-      process_ids->resize(count);
+      process_ids->assign(room.get(), room.get() + count);
       return enumerated;
     }
-    capacity *= 2;
   }
 }
 

@@ -6,8 +6,15 @@
 
 #include "process/process_services.h"
 
-// The first capacity of a snapshot, in ids; a snapshot grows past it as far as the system needs.
-const DWORD MAX_PROCESS_IDS = 200;
+// The room a snapshot first offers the system, in ids: more processes than almost any machine
+// runs, so that one enumeration sees them all (each enumeration is a fresh pass over every
+// process). A snapshot grows past it as far as the system needs. Room that the system does not
+// fill costs no memory: it is never touched.
+const DWORD FIRST_SNAPSHOT_CAPACITY = 1 << 16;
+
+// Query information and memory read: the rights that reading a process's name needs, with which
+// the listing and the search by name open each process.
+const DWORD NAME_READ_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 
 // The result of a command that could not take its snapshot: the system could not enumerate the
 // processes, so none can be seen (not the same as seeing none).
@@ -19,8 +26,8 @@ const int ENUMERATION_FAILED = -5;
 BOOL EnumProcessIds(DWORD* process_ids, DWORD size_bytes, DWORD* count);
 
 // Fills process_ids with the ids of every running process, in the order the system reports
-// them. Starts with room for MAX_PROCESS_IDS ids and doubles it while the system fills the whole
-// buffer, so that no process is dropped on a busy machine. FALSE when the enumeration failed
+// them. Starts with room for FIRST_SNAPSHOT_CAPACITY ids and doubles it, asking afresh, while
+// the system fills the whole buffer, so that no process is dropped on a busy machine. FALSE when the enumeration failed
 // (the system's last error says why); process_ids is then empty.
 BOOL TakeProcessSnapshot(std::vector<DWORD>* process_ids);
 

@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 
+#include "platform/linux/proc_files.h"
 #include "platform/linux/process_handles.h"
+#include "platform/linux/process_names.h"
 #include "platform/linux/process_signals.h"
 
 namespace {
@@ -39,17 +40,6 @@ HANDLE HandleOfSlot(const ProcessHandle* slot) {
 }
 
 }  // namespace
-
-// Volmo's own id as /proc numbers it, 0 when /proc does not show Volmo at all.
-DWORD ReadOwnProcId() {
-  char link[16];
-  ssize_t length = readlink("/proc/self", link, sizeof(link) - 1);
-  if (length <= 0) return 0;
-  link[length] = '\0';
-  return static_cast<DWORD>(std::strtoul(link, nullptr, 10));
-}
-
-HMODULE const EXECUTABLE_MODULE = reinterpret_cast<HMODULE>(&g_handles);
 
 ProcessHandle* HandleFromUser(HANDLE handle) {
   const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle);

@@ -3,7 +3,6 @@
 // the handle for the module reads (process_modules.cpp). The kernel lets the link be read
 // exactly when the caller may read the process's memory (the ptrace read check), which is what
 // the query and read rights mean.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/linux/process_handles.h"
+#include "platform/linux/process_names.h"
 
 // openat2 and its resolve flags, for headers older than the kernels that have them: the call's
 // number is the same on every architecture.
@@ -96,8 +95,8 @@ bool PathNamesRunningFile(int root, const char* path, const struct statx& runnin
   }
   if (running.stx_nlink == 0) return true;
   char path[PATH_MAX];
-  char root_path[48];
-  if (length >= sizeof(path) || !ProcEntryPath(at, "root", root_path, sizeof(root_path))) {
+  char root_path[PROC_PATH_SIZE];
+  if (length >= sizeof(path) || !ProcEntryPath(at, "root", root_path)) {
     return true;
   }
   std::memcpy(path, target, length);
@@ -115,8 +114,8 @@ bool PathNamesRunningFile(int root, const char* path, const struct statx& runnin
 // Reads the executable link of the process or thread at `at` into the handle: 0, or the errno
 // of the failure.
 int ReadLinkInto(const ProcEntry& at, ProcessHandle* handle) {
-  char link_path[48];
-  if (!ProcEntryPath(at, "exe", link_path, sizeof(link_path))) return ENOENT;
+  char link_path[PROC_PATH_SIZE];
+  if (!ProcEntryPath(at, "exe", link_path)) return ENOENT;
   ssize_t length = readlinkat(at.dir, link_path, handle->executable, sizeof(handle->executable));
   if (length < 0) return errno;
   if (length >= static_cast<ssize_t>(sizeof(handle->executable))) return ENAMETOOLONG;
@@ -134,23 +133,19 @@ int ReadLinkInto(const ProcEntry& at, ProcessHandle* handle) {
 // links are gone: it is named through the first thread that still has an executable link.
 // Returns 0, or the errno of the last attempt (ENOENT when no thread had a link).
 int ReadLiveThreadLink(const ProcEntry& entry, ProcessHandle* handle) {
-  char path[48];
-  if (!ProcEntryPath(entry, "task", path, sizeof(path))) return ENOENT;
+  char path[PROC_PATH_SIZE];
+  if (!ProcEntryPath(entry, "task", path)) return ENOENT;
   int tasks = openat(entry.dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (tasks < 0) return ENOENT;
   int error = ENOENT;
   alignas(8) char entries[4096];
-  ssize_t length = 0;
-  while (error == ENOENT && (length = getdents64(tasks, entries, sizeof(entries))) > 0) {
-    for (ssize_t offset = 0; offset < length && error == ENOENT;) {
-      const struct dirent64* thread = reinterpret_cast<const struct dirent64*>(entries + offset);
-      offset += thread->d_reclen;
-      if (thread->d_name[0] < '0' || thread->d_name[0] > '9') continue;
-      ProcEntry at;
-      if (!ProcEntryOfThread(tasks, thread->d_name, &at)) continue;
-      error = ReadLinkInto(at, handle);
-    }
-  }
+  ReadDirectory(tasks, entries, sizeof(entries), [&](const char* thread_name) {
+    ProcEntry at;
+    if (thread_name[0] < '0' || thread_name[0] > '9') return true;
+    if (!ProcEntryOfThread(tasks, thread_name, &at)) return true;
+    error = ReadLinkInto(at, handle);
+    return error == ENOENT;
+  });
   close(tasks);
   return error;
 }
@@ -166,22 +161,21 @@ ExecutableLinkResult ResultOfReadError(int error) {
 
 ExecutableLinkResult ReadExecutableLink(const ProcEntry& entry, ProcessHandle* handle) {
   handle->executable_length = -1;
-  char path[48];
+  char path[PROC_PATH_SIZE];
   int error = ReadLinkInto(entry, handle);
   if (error != ENOENT) return ResultOfReadError(error);
   // ENOENT comes after the permission check passed: the process has no executable of its own
   // (a kernel thread, a zombie, one whose main thread has exited), or there is no process.
   // Kernel threads, the common case, still have a working directory: one readlink tells them.
   char directory[2];
-  if (ProcEntryPath(entry, "cwd", path, sizeof(path)) &&
+  if (ProcEntryPath(entry, "cwd", path) &&
       readlinkat(entry.dir, path, directory, sizeof(directory)) >= 0) {
     return LINK_NO_USER_MEMORY;
   }
   error = ReadLiveThreadLink(entry, handle);
   if (error != ENOENT) return ResultOfReadError(error);
   // No thread with an executable: a zombie if its /proc entry is still there.
-  if (ProcEntryPath(entry, "stat", path, sizeof(path)) &&
-      faccessat(entry.dir, path, F_OK, 0) == 0) {
+  if (ProcEntryPath(entry, "stat", path) && faccessat(entry.dir, path, F_OK, 0) == 0) {
     return LINK_UNNAMED;
   }
   return LINK_NO_USER_MEMORY;

@@ -2,23 +2,19 @@
 // and whether it has ended and with what code.
 #include <sys/wait.h>
 
-#include <cstdlib>
-#include <cstring>
-
+#include "platform/linux/proc_files.h"
 #include "platform/linux/process_handles.h"
 #include "platform/linux/process_signals.h"
 
 namespace {
 
-// The exit code of an ended process, pinned by proc_dir, from the last field of its stat: the
-// status that its parent's wait would give (readable with the query rights that the handle
-// holds). A process that a signal ended gets 128 plus the signal's number, as shells report it.
+// The exit code of an ended process, pinned by proc_dir, from its stat: the status that its
+// parent's wait would give (readable with the query rights that the handle holds). A process
+// that a signal ended gets 128 plus the signal's number, as shells report it.
 bool ReadExitCode(int proc_dir, DWORD* exit_code) {
-  char stat[1024];
-  if (!ReadSmallFile(proc_dir, "stat", stat, sizeof(stat))) return false;
-  const char* last = std::strrchr(stat, ' ');
-  if (last == nullptr) return false;
-  const int status = static_cast<int>(std::strtol(last + 1, nullptr, 10));
+  ProcStat stat;
+  if (!ReadProcStat(proc_dir, &stat) || stat.exit_code < 0) return false;
+  const int status = stat.exit_code;
   *exit_code =
       static_cast<DWORD>(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
   return true;

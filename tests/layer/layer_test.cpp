@@ -52,13 +52,6 @@ std::string NameOf(DWORD id, DWORD access = READ_ACCESS) {
   return name;
 }
 
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t paren = text.rfind(')');
-  return paren == std::string::npos || paren + 2 >= text.size() ? 0 : text[paren + 2];
-}
-
 // Waits up to ten seconds for a condition that a child brings about; false when it never came.
 template <typename Condition>
 bool Eventually(Condition condition) {
@@ -67,11 +60,6 @@ bool Eventually(Condition condition) {
     usleep(1000);
   }
   return condition();
-}
-
-// Waits, bounded, for a child to end and become a zombie, not yet reaped.
-bool AwaitZombie(pid_t pid) {
-  return Eventually([&] { return ProcessState(pid) == 'Z'; });
 }
 
 void ExpectKilled(VictimSet& victims, const Victim& victim) {
@@ -110,22 +98,17 @@ TEST_F(Layer, EnumerationFillsASmallBufferFromTheFront) {
   EXPECT_EQ(ids[2], 0u);
 }
 
-TEST_F(Layer, GrownRetryGetsTheWholePictureAndLaterCallsAFreshOne) {
+// Every enumeration is a fresh picture, also a retry right after one that did not fit.
+TEST_F(Layer, EveryEnumerationIsAFreshPicture) {
   DWORD first[2];
   DWORD bytes = 0;
   ASSERT_TRUE(EnumProcesses(first, sizeof(first), &bytes));
-  ASSERT_EQ(bytes, sizeof(first));  // more processes than fit: the rest is kept for a retry
-  std::vector<DWORD> retry = EnumerateAll();
-  ASSERT_GT(retry.size(), 2u);
-  EXPECT_EQ(retry[0], first[0]);
-  EXPECT_EQ(retry[1], first[1]);
-
-  // A process started after the window of a retry is seen by the next call.
-  ASSERT_TRUE(EnumProcesses(first, sizeof(first), &bytes));
-  usleep(150 * 1000);
+  ASSERT_EQ(bytes, sizeof(first));  // more processes than fit
   Victim child = victims_->Start(UniqueName("layerFresh"));
-  std::vector<DWORD> fresh = EnumerateAll();
-  EXPECT_NE(std::find(fresh.begin(), fresh.end(), static_cast<DWORD>(child.pid)), fresh.end());
+  std::vector<DWORD> retry = EnumerateAll();
+  EXPECT_NE(std::find(retry.begin(), retry.end(), static_cast<DWORD>(child.pid)), retry.end());
+  ASSERT_GT(retry.size(), 2u);
+  EXPECT_EQ(retry[0], first[0]);  // in the same order: /proc's
 }
 
 // Where /proc cannot be read, the enumeration fails and says why, in the Windows manner: the last
@@ -241,7 +224,7 @@ TEST_F(Layer, HandlesTellTheirProcessAndWhetherItHasEnded) {
   }
 }
 
-TEST_F(Layer, RightsGoverneWhatAHandleCanDo) {
+TEST_F(Layer, RightsGovernWhatAHandleCanDo) {
   Victim child = victims_->Start(UniqueName("layerRights"));
   const DWORD id = static_cast<DWORD>(child.pid);
   HMODULE module = nullptr;

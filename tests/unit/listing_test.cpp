@@ -55,22 +55,32 @@ TEST_F(Listing, OpensForQueryAndReadOneAtATimeAndClosesEach) {
 }
 
 TEST_F(Listing, SnapshotGrowsPastTheFirstCapacity) {
-  FakeAddProcesses(1000, 500, "p");
-  CapturedRun run = RunCaptured(ListProcesses);
-  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 500);
-  EXPECT_NE(run.output.find("1499\tp499.exe\n"), std::string::npos);
-  // 200, then 400, then 800 ids: the last buffer was not filled.
+  const int count = static_cast<int>(FIRST_SNAPSHOT_CAPACITY) + 500;
+  FakeAddProcesses(1000, count, "p");
+  std::vector<DWORD> snapshot;
+  EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
+  ASSERT_EQ(snapshot.size(), static_cast<size_t>(count));
+  EXPECT_EQ(snapshot.back(), 1000u + static_cast<DWORD>(count) - 1);
+  // The first room was filled, so the system was asked afresh with twice the room.
   std::vector<FakeCall> enums = FakeCallsOf(FAKE_ENUM);
-  ASSERT_EQ(enums.size(), 3u);
-  EXPECT_EQ(enums[0].id, 800u);
-  EXPECT_EQ(enums[2].id, 3200u);
+  ASSERT_EQ(enums.size(), 2u);
+  EXPECT_EQ(enums[0].id, FIRST_SNAPSHOT_CAPACITY * 4);
+  EXPECT_EQ(enums[1].id, FIRST_SNAPSHOT_CAPACITY * 8);
+}
+
+TEST_F(Listing, OneEnumerationSeesATypicalMachine) {
+  FakeAddProcesses(1000, 4000, "p");
+  CapturedRun run = RunCaptured(ListProcesses);
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 4000);
+  EXPECT_NE(run.output.find("4999\tp3999.exe\n"), std::string::npos);
+  EXPECT_EQ(FakeCallsOf(FAKE_ENUM).size(), 1u);
 }
 
 TEST_F(Listing, SnapshotOfExactlyTheFirstCapacityAsksOnceMore) {
-  FakeAddProcesses(1, 200, "p");
+  FakeAddProcesses(1, static_cast<int>(FIRST_SNAPSHOT_CAPACITY), "p");
   std::vector<DWORD> snapshot;
   EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
-  EXPECT_EQ(snapshot.size(), 200u);
+  EXPECT_EQ(snapshot.size(), FIRST_SNAPSHOT_CAPACITY);
   EXPECT_EQ(FakeCallsOf(FAKE_ENUM).size(), 2u);
 }
 
@@ -91,7 +101,7 @@ TEST_F(Listing, FailedEnumerationIsNoSnapshotNotAnEmptyOne) {
 TEST_F(Listing, ByteCountIsRoundedDownToWholeIds) {
   FakeAddProcesses(1, 3, "p");
   FakeSetExtraBytesReported(3);
-  DWORD ids[MAX_PROCESS_IDS];
+  DWORD ids[200];
   DWORD count = 0;
   EXPECT_TRUE(EnumProcessIds(ids, sizeof(ids), &count));
   EXPECT_EQ(count, 3u);
