@@ -15,7 +15,8 @@
 # packaging/windows/sign.cmake).
 # It builds what the machine has the tools for and says plainly what it skips; its last line
 # says what it built and what it skipped, or "FAILED: <package>" (status 1, no SHA256SUMS) when
-# a build fails. Each build is made afresh in build-release/, executables and packages only (no
+# a build fails. It builds nothing when a changelog's newest entry is not the version of
+# CMakeLists.txt, and says so in its one line (packaging/check_versions.sh). Each build is made afresh in build-release/, executables and packages only (no
 # tests). Every timestamp in
 # the packages is SOURCE_DATE_EPOCH: the environment's, else the last commit's (see
 # packaging/cpack_project.cmake), so that two runs on one commit give the same bytes.
@@ -27,6 +28,12 @@ cd "$(dirname "$0")/.."
 umask 022
 jobs=$(nproc 2>/dev/null || echo 2)
 have() { command -v "$1" >/dev/null 2>&1; }
+
+# The changelogs must name the version that the packages will carry (check_versions.sh).
+if ! packaging/check_versions.sh >/dev/null; then
+  packaging/check_versions.sh || true
+  exit 1
+fi
 
 rm -rf dist build-release
 mkdir -p dist
