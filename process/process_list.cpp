@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/standard_output.h"
 
@@ -12,7 +13,7 @@ static const DWORD NAME_READ_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_REA
 
 // Beyond this the doubling stops: no system numbers this many processes, and a broken
 // enumeration that always reports a full buffer must not grow the snapshot without end.
-static const DWORD SNAPSHOT_CAPACITY_LIMIT = MAX_PROCESS_IDS << 15;
+static const DWORD SNAPSHOT_CAPACITY_LIMIT = DWORD{1} << 23;
 
 static const char UNKNOWN_NAME[] = "[unknown]";
 
@@ -26,17 +27,15 @@ BOOL EnumProcessIds(DWORD* process_ids, DWORD size_bytes, DWORD* count) {
 }
 
 BOOL TakeProcessSnapshot(std::vector<DWORD>* process_ids) {
-  DWORD capacity = MAX_PROCESS_IDS;
-  for (;;) {
-    process_ids->resize(capacity);
+  for (DWORD capacity = FIRST_SNAPSHOT_CAPACITY;; capacity *= 2) {
+    // Left uninitialised: only the part that the system fills is ever touched.
+    std::unique_ptr<DWORD[]> room(new DWORD[capacity]);
     DWORD count = 0;
-    const BOOL enumerated =
-        EnumProcessIds(process_ids->data(), capacity * DWORD{sizeof(DWORD)}, &count);
+    const BOOL enumerated = EnumProcessIds(room.get(), capacity * DWORD{sizeof(DWORD)}, &count);
     if (!enumerated || count < capacity || capacity >= SNAPSHOT_CAPACITY_LIMIT) {
-      process_ids->resize(count);
+      process_ids->assign(room.get(), room.get() + count);
       return enumerated;
     }
-    capacity *= 2;
   }
 }
 
@@ -131,38 +130,64 @@ void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
 
 static bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// C2 80 to C2 9F: a C1 control character in UTF-8. C2 is never a continuation byte, so the pair
-// is one wherever it stands.
-static bool IsUtf8C1Control(const unsigned char* c) {
-  return PRINTED_NAMES_ARE_UTF8 && c[0] == 0xC2 && c[1] >= 0x80 && c[1] <= 0x9F;
+// Characters that a terminal obeys or shows as nothing, so that a name holding one can drive the
+// terminal or pass for another name ("\u202Edhss" shows as "sshd", so does "sshd\u200B"): the C1
+// controls; the zero-width space and the left-to-right and right-to-left marks; the line and
+// paragraph separators and the bidirectional embeddings and overrides; the word joiner and the
+// bidirectional isolates; the Arabic letter mark; the byte order mark. The zero-width joiner
+// and non-joiner are left alone: scripts need them to spell words.
+static bool IsHiddenCharacter(unsigned long c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200B || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || c == 0x2060 || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
-// The bytes at which the printable pass must stop and look: the terminating zero, the control
-// bytes and, where printed names are UTF-8, C2, which may open a C1 control.
-struct ByteSet {
-  bool contains[256];
-};
+static bool IsUtf8Continuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
-static constexpr ByteSet MakePrintablePassStops() {
-  ByteSet stops{};
-  for (int c = 0; c < 256; ++c) {
-    stops.contains[c] = c < 0x20 || c == 0x7F || (PRINTED_NAMES_ARE_UTF8 && c == 0xC2);
+// The length of the well-formed UTF-8 sequence of two to four bytes that starts at c, or 0 when
+// none does (no overlong form, no surrogate, nothing beyond U+10FFFF). The terminating zero is
+// no continuation byte, so nothing is read past it.
+static unsigned Utf8SequenceLength(const unsigned char* c) {
+  if (c[0] >= 0xC2 && c[0] <= 0xDF) return IsUtf8Continuation(c[1]) ? 2 : 0;
+  if (c[0] >= 0xE0 && c[0] <= 0xEF) {
+    const unsigned char lowest = c[0] == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char highest = c[0] == 0xED ? 0x9F : 0xBF;
+    return c[1] >= lowest && c[1] <= highest && IsUtf8Continuation(c[2]) ? 3 : 0;
   }
-  return stops;
+  if (c[0] >= 0xF0 && c[0] <= 0xF4) {
+    const unsigned char lowest = c[0] == 0xF0 ? 0x90 : 0x80;
+    const unsigned char highest = c[0] == 0xF4 ? 0x8F : 0xBF;
+    return c[1] >= lowest && c[1] <= highest && IsUtf8Continuation(c[2]) && IsUtf8Continuation(c[3])
+               ? 4
+               : 0;
+  }
+  return 0;
 }
 
-static constexpr ByteSet PRINTABLE_PASS_STOPS = MakePrintablePassStops();
+// The code point of a well-formed sequence of length bytes.
+static unsigned long DecodeUtf8(const unsigned char* c, unsigned length) {
+  unsigned long code_point = c[0] & (0x7F >> length);
+  for (unsigned i = 1; i < length; ++i) code_point = (code_point << 6) | (c[i] & 0x3F);
+  return code_point;
+}
 
 void MakeNamePrintable(char* name) {
-  // Most names hold no control at all: skip to the first byte that may be one.
+  // Most names are plain ASCII without a control: skip to the first byte that needs a look.
   unsigned char* to = reinterpret_cast<unsigned char*>(name);
-  while (!PRINTABLE_PASS_STOPS.contains[*to]) ++to;
-  for (const unsigned char* from = to; *from != 0; ++from) {
-    if (IsUtf8C1Control(from)) {
+  while (*to >= 0x20 && *to < 0x7F) ++to;
+  const bool utf8 = PrintedNamesAreUtf8();
+  const unsigned char* from = to;
+  while (*from != 0) {
+    const unsigned length = utf8 ? Utf8SequenceLength(from) : 0;
+    if (length == 0) {
+      // One byte: in UTF-8 one of 0x80 to 0x9F that no sequence holds is a C1 control to every
+      // 8-bit terminal (0x9B is CSI); in an ANSI code page it is a character.
+      const unsigned char c = *from++;
+      *to++ = IsControlByte(c) || (utf8 && c >= 0x80 && c <= 0x9F) ? '?' : c;
+    } else if (IsHiddenCharacter(DecodeUtf8(from, length))) {
       *to++ = '?';
-      ++from;
+      from += length;
     } else {
-      *to++ = IsControlByte(*from) ? '?' : *from;
+      for (unsigned i = 0; i < length; ++i) *to++ = *from++;
     }
   }
   *to = 0;
@@ -170,7 +195,8 @@ void MakeNamePrintable(char* name) {
 
 void MakeNamePrintable(wchar_t* name) {
   for (wchar_t* c = name; *c != 0; ++c) {
-    if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F)) *c = L'?';
+    const unsigned long unit = static_cast<unsigned long>(*c);
+    if (unit < 0x20 || unit == 0x7F || IsHiddenCharacter(unit)) *c = L'?';
   }
 }
 

@@ -6,8 +6,11 @@
 
 #include "process/process_services.h"
 
-// The first capacity of a snapshot, in ids; a snapshot grows past it as far as the system needs.
-const DWORD MAX_PROCESS_IDS = 200;
+// The room a snapshot first offers the system, in ids: more processes than almost any machine
+// runs, so that one enumeration sees them all (each enumeration is a fresh pass over every
+// process). A snapshot grows past it as far as the system needs. Room that the system does not
+// fill costs no memory: it is never touched.
+const DWORD FIRST_SNAPSHOT_CAPACITY = 1 << 16;
 
 // The result of a command that could not take its snapshot: the system could not enumerate the
 // processes, so none can be seen (not the same as seeing none).
@@ -19,8 +22,8 @@ const int ENUMERATION_FAILED = -5;
 BOOL EnumProcessIds(DWORD* process_ids, DWORD size_bytes, DWORD* count);
 
 // Fills process_ids with the ids of every running process, in the order the system reports
-// them. Starts with room for MAX_PROCESS_IDS ids and doubles it while the system fills the whole
-// buffer, so that no process is dropped on a busy machine. FALSE when the enumeration failed
+// them. Starts with room for FIRST_SNAPSHOT_CAPACITY ids and doubles it, asking afresh, while
+// the system fills the whole buffer, so that no process is dropped on a busy machine. FALSE when the enumeration failed
 // (the system's last error says why); process_ids is then empty.
 BOOL TakeProcessSnapshot(std::vector<DWORD>* process_ids);
 
@@ -44,16 +47,21 @@ void GetProcessName(HANDLE process, char* name, DWORD size);
 // The same in the system's own text (see NATIVECHAR), for comparing names exactly.
 void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size);
 
-// Replaces each control character of a name with "?", in place, before the name is printed: the
-// control bytes 0x01 to 0x1F and 0x7F, and where printed names are UTF-8 (see
-// PRINTED_NAMES_ARE_UTF8) each C1 control character, the two bytes C2 80 to C2 9F, with one "?".
-// A name may hold any byte on Linux, and a line feed or tab in one would forge listing lines, an
-// escape or CSI would drive the terminal. Names are compared as they really are.
+// Replaces, in place, each character of a name that could drive the terminal or hide itself
+// with one "?", before the name is printed: the control bytes 0x01 to 0x1F and 0x7F; and where
+// printed names are UTF-8 (see PrintedNamesAreUtf8), each C1 control character (C2 80 to C2 9F),
+// each byte 0x80 to 0x9F that is not part of a well-formed sequence (0x9B is CSI to an 8-bit
+// terminal), and the invisible and bidirectional formatting characters (U+200B, U+200E, U+200F,
+// U+2028 to U+202E, U+2060, U+2066 to U+2069, U+061C, U+FEFF). A name may hold any byte on
+// Linux: a line feed or tab in one would forge listing lines, an escape or CSI would drive the
+// terminal, "\u202Edhss" would read "sshd". Every other byte stays exactly as it is. Names are
+// compared as they really are.
 void MakeNamePrintable(char* name);
 
-// The same for a name in UTF-16, unit by unit: 0x01 to 0x1F, 0x7F, and the C1 control
-// characters U+0080 to U+009F (CSI, NEL, ...), which a console may obey; in UTF-16 they are
-// characters of their own, whatever the ANSI code page makes of the bytes 0x80 to 0x9F.
+// The same for a name in UTF-16, unit by unit: 0x01 to 0x1F, 0x7F, the C1 control characters
+// U+0080 to U+009F (CSI, NEL, ...), which a console may obey, and the invisible and
+// bidirectional formatting characters; in UTF-16 they are characters of their own, whatever the
+// ANSI code page makes of the bytes 0x80 to 0x9F.
 void MakeNamePrintable(wchar_t* name);
 
 // Reads a process's name for printing, in the one form that standard output shows (see

@@ -28,8 +28,8 @@ const WCHAR PATH_SEPARATOR = L'\\';
 const DWORD MAX_LONG_PATH = 32768;
 
 // Printed names are in the ANSI code page, where the bytes 0x80 to 0x9F are characters, not
-// controls.
-const bool PRINTED_NAMES_ARE_UTF8 = false;
+// controls; unless that code page is UTF-8 (65001), as Windows lets a machine choose.
+inline bool PrintedNamesAreUtf8() { return GetACP() == CP_UTF8; }
 #else
 #include "platform/linux/win32_api.h"
 
@@ -45,7 +45,7 @@ const DWORD MAX_LONG_PATH = 4096;  // PATH_MAX: the longest path the kernel give
 
 // Printed names are UTF-8 by custom: the bytes C2 80 to C2 9F there are the C1 control
 // characters U+0080 to U+009F (CSI, NEL, ...), which many terminals obey.
-const bool PRINTED_NAMES_ARE_UTF8 = true;
+inline bool PrintedNamesAreUtf8() { return true; }
 #endif
 
 #endif

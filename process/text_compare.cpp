@@ -1,9 +1,6 @@
 #include "process/text_compare.h"
 
-template <typename Char>
-static Char FoldAsciiCapital(Char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c - 'A' + 'a') : c;
-}
+#include "platform/ascii_fold.h"
 
 template <typename LeftUnit, typename RightUnit>
 static bool EqualUnitsIgnoringCase(const LeftUnit* l, const RightUnit* r) {

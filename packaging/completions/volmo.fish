@@ -49,9 +49,10 @@ function __volmo_targets
     if not string match -q -r '^["\']' -- $word
         set names (string match -v -- '~*' $names)
     end
-    # fish offers each candidate once.
-    printf '%s\n' $names
-    if string match -q -r '^[0-9]' -- $word
+    # fish offers each candidate once. printf with no names would still print its format once,
+    # an empty line that fish would offer as a candidate and put in place of the word.
+    set -q names[1]; and printf '%s\n' $names
+    if string match -q -r '^[0-9]' -- $word; and set -q listing[1]
         printf '%s\n' $listing
     end
 end

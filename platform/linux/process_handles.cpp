@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 
+#include "platform/linux/proc_files.h"
 #include "platform/linux/process_handles.h"
+#include "platform/linux/process_names.h"
 #include "platform/linux/process_signals.h"
 
 namespace {
@@ -40,17 +41,6 @@ HANDLE HandleOfSlot(const ProcessHandle* slot) {
 
 }  // namespace
 
-// Volmo's own id as /proc numbers it, 0 when /proc does not show Volmo at all.
-DWORD ReadOwnProcId() {
-  char link[16];
-  ssize_t length = readlink("/proc/self", link, sizeof(link) - 1);
-  if (length <= 0) return 0;
-  link[length] = '\0';
-  return static_cast<DWORD>(std::strtoul(link, nullptr, 10));
-}
-
-HMODULE const EXECUTABLE_MODULE = reinterpret_cast<HMODULE>(&g_handles);
-
 ProcessHandle* HandleFromUser(HANDLE handle) {
   const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle);
   // The null handle wraps round to an index far beyond the table.
@@ -74,7 +64,6 @@ HANDLE OpenProcess(DWORD desired_access, BOOL /*inherit_handle*/, DWORD process_
   slot->pidfd = -1;
   slot->signal_by_id = false;
   slot->start_time = 0;
-  slot->ended = false;
   slot->executable_length = -1;
   ProcEntry entry = ProcEntryOfId(process_id);
   if (wants_terminate) {
@@ -110,8 +99,8 @@ BOOL TerminateProcess(HANDLE process, UINT /*exit_code*/) {
   // passed on; the process ends by SIGKILL.
   ProcessHandle* slot = HandleFromUser(process);
   if (slot == nullptr || (slot->proc_dir < 0 && slot->pidfd < 0)) return FALSE;
-  // A process that has already ended cannot be terminated, as on Windows.
-  if (slot->ended) return FALSE;
+  // A process that has already ended cannot be terminated, as on Windows: SendTermination
+  // looks right before the signal.
   return SendTermination(*slot) ? TRUE : FALSE;
 }
 

@@ -3,7 +3,6 @@
 // the handle for the module reads (process_modules.cpp). The kernel lets the link be read
 // exactly when the caller may read the process's memory (the ptrace read check), which is what
 // the query and read rights mean.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/linux/process_handles.h"
+#include "platform/linux/process_names.h"
 
 // openat2 and its resolve flags, for headers older than the kernels that have them: the call's
 // number is the same on every architecture.
@@ -56,21 +55,11 @@ int OpenCachedUnderRoot(int root, const char* path) {
   return static_cast<int>(syscall(SYS_openat2, root, path, &how, sizeof(how)));
 }
 
-// True when path (length bytes), looked up under the root of the process at `at`, names the
-// running file, and the kernel could tell so at once.
-bool PathNamesRunningFile(const ProcEntry& at, const char* path, size_t length,
-                          const struct statx& running) {
-  char root_path[48];
-  char terminated[PATH_MAX];
-  if (length >= sizeof(terminated) || !ProcEntryPath(at, "root", root_path, sizeof(root_path))) {
-    return false;
-  }
-  std::memcpy(terminated, path, length);
-  terminated[length] = '\0';
-  const int root = openat(at.dir, root_path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+// True when path (zero-terminated), looked up under the directory `root`, names the running
+// file, and the kernel could tell so at once.
+bool PathNamesRunningFile(int root, const char* path, const struct statx& running) {
   if (root < 0) return false;
-  const int file = OpenCachedUnderRoot(root, terminated);
-  close(root);
+  const int file = OpenCachedUnderRoot(root, path);
   if (file < 0) return false;
   struct statx named;
   const bool same = statx(file, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named) == 0 &&
@@ -85,14 +74,16 @@ bool PathNamesRunningFile(const ProcEntry& at, const char* path, size_t length,
 // The kernel adds it to the link of an executable whose name was removed or replaced on disk, and
 // the process keeps its name. A file that is really named so keeps all of it: the mark is the
 // kernel's when the running file has no name left, or when the path as read names some other file
-// or none. The path is looked up under the process's own root (the /proc link to it), so a file in
-// a container's mount namespace is found there. Nothing here waits on a file system, for the
-// process's owner may have covered the path with one that never answers (a FUSE mount of their
-// own): attributes are taken as the kernel holds them, and the path is looked up in the kernel's
-// caches alone. Where they cannot answer at once (a name not cached or due for a fresh check, a
-// kernel without such a lookup, a filter that refuses it), the mark is taken as the kernel's. A
-// running file's own name and the directories above it stay cached while it runs, so on local file
-// systems the answer is exact.
+// or none. The kernel spells the path from Volmo's own root where the file lies within it (so a
+// chrooted process's path is spelled in full), and from the root of the process's own mount
+// namespace where it does not (a container's): the path is looked up under Volmo's root and,
+// failing that, under the process's root (the /proc link to it). Nothing here waits on a file
+// system, for the process's owner may have covered the path with one that never answers (a FUSE
+// mount of their own): attributes are taken as the kernel holds them, and the path is looked up
+// in the kernel's caches alone. Where they cannot answer at once (a name not cached or due for a
+// fresh check, a kernel without such a lookup, a filter that refuses it), the mark is taken as
+// the kernel's. A running file's own name and the directories above it stay cached while it
+// runs, so on local file systems the answer is exact.
 //
 // It runs only for a link that ends in the mark, and is kept out of line so that the link read
 // of every listed process stays small (no statx buffer in its frame).
@@ -102,14 +93,29 @@ bool PathNamesRunningFile(const ProcEntry& at, const char* path, size_t length,
   if (statx(at.dir, link_path, AT_STATX_DONT_SYNC, STATX_NLINK | STATX_INO, &running) != 0) {
     return true;
   }
-  return running.stx_nlink == 0 || !PathNamesRunningFile(at, target, length, running);
+  if (running.stx_nlink == 0) return true;
+  char path[PATH_MAX];
+  char root_path[PROC_PATH_SIZE];
+  if (length >= sizeof(path) || !ProcEntryPath(at, "root", root_path)) {
+    return true;
+  }
+  std::memcpy(path, target, length);
+  path[length] = '\0';
+  const int own_root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  bool named = PathNamesRunningFile(own_root, path, running);
+  if (own_root >= 0) close(own_root);
+  if (named) return false;
+  const int process_root = openat(at.dir, root_path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  named = PathNamesRunningFile(process_root, path, running);
+  if (process_root >= 0) close(process_root);
+  return !named;
 }
 
 // Reads the executable link of the process or thread at `at` into the handle: 0, or the errno
 // of the failure.
 int ReadLinkInto(const ProcEntry& at, ProcessHandle* handle) {
-  char link_path[48];
-  if (!ProcEntryPath(at, "exe", link_path, sizeof(link_path))) return ENOENT;
+  char link_path[PROC_PATH_SIZE];
+  if (!ProcEntryPath(at, "exe", link_path)) return ENOENT;
   ssize_t length = readlinkat(at.dir, link_path, handle->executable, sizeof(handle->executable));
   if (length < 0) return errno;
   if (length >= static_cast<ssize_t>(sizeof(handle->executable))) return ENAMETOOLONG;
@@ -127,23 +133,19 @@ int ReadLinkInto(const ProcEntry& at, ProcessHandle* handle) {
 // links are gone: it is named through the first thread that still has an executable link.
 // Returns 0, or the errno of the last attempt (ENOENT when no thread had a link).
 int ReadLiveThreadLink(const ProcEntry& entry, ProcessHandle* handle) {
-  char path[48];
-  if (!ProcEntryPath(entry, "task", path, sizeof(path))) return ENOENT;
+  char path[PROC_PATH_SIZE];
+  if (!ProcEntryPath(entry, "task", path)) return ENOENT;
   int tasks = openat(entry.dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (tasks < 0) return ENOENT;
   int error = ENOENT;
   alignas(8) char entries[4096];
-  ssize_t length = 0;
-  while (error == ENOENT && (length = getdents64(tasks, entries, sizeof(entries))) > 0) {
-    for (ssize_t offset = 0; offset < length && error == ENOENT;) {
-      const struct dirent64* thread = reinterpret_cast<const struct dirent64*>(entries + offset);
-      offset += thread->d_reclen;
-      if (thread->d_name[0] < '0' || thread->d_name[0] > '9') continue;
-      ProcEntry at;
-      if (!ProcEntryOfThread(tasks, thread->d_name, &at)) continue;
-      error = ReadLinkInto(at, handle);
-    }
-  }
+  ReadDirectory(tasks, entries, sizeof(entries), [&](const char* thread_name) {
+    ProcEntry at;
+    if (thread_name[0] < '0' || thread_name[0] > '9') return true;
+    if (!ProcEntryOfThread(tasks, thread_name, &at)) return true;
+    error = ReadLinkInto(at, handle);
+    return error == ENOENT;
+  });
   close(tasks);
   return error;
 }
@@ -159,22 +161,21 @@ ExecutableLinkResult ResultOfReadError(int error) {
 
 ExecutableLinkResult ReadExecutableLink(const ProcEntry& entry, ProcessHandle* handle) {
   handle->executable_length = -1;
-  char path[48];
+  char path[PROC_PATH_SIZE];
   int error = ReadLinkInto(entry, handle);
   if (error != ENOENT) return ResultOfReadError(error);
   // ENOENT comes after the permission check passed: the process has no executable of its own
   // (a kernel thread, a zombie, one whose main thread has exited), or there is no process.
   // Kernel threads, the common case, still have a working directory: one readlink tells them.
   char directory[2];
-  if (ProcEntryPath(entry, "cwd", path, sizeof(path)) &&
+  if (ProcEntryPath(entry, "cwd", path) &&
       readlinkat(entry.dir, path, directory, sizeof(directory)) >= 0) {
     return LINK_NO_USER_MEMORY;
   }
   error = ReadLiveThreadLink(entry, handle);
   if (error != ENOENT) return ResultOfReadError(error);
   // No thread with an executable: a zombie if its /proc entry is still there.
-  if (ProcEntryPath(entry, "stat", path, sizeof(path)) &&
-      faccessat(entry.dir, path, F_OK, 0) == 0) {
+  if (ProcEntryPath(entry, "stat", path) && faccessat(entry.dir, path, F_OK, 0) == 0) {
     return LINK_UNNAMED;
   }
   return LINK_NO_USER_MEMORY;

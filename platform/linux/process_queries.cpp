@@ -2,22 +2,21 @@
 // its executable's path, whether it has ended and with what code, and whether it is critical.
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/proc_files.h"
 #include "platform/linux/process_handles.h"
+#include "platform/linux/process_signals.h"
 
 namespace {
 
-// The exit code of an ended process, pinned by proc_dir, from the last field of its stat: the
-// status that its parent's wait would give (readable with the query rights that the handle
-// holds). A process that a signal ended gets 128 plus the signal's number, as shells report it.
+// The exit code of an ended process, pinned by proc_dir, from its stat: the status that its
+// parent's wait would give (readable with the query rights that the handle holds). A process
+// that a signal ended gets 128 plus the signal's number, as shells report it.
 bool ReadExitCode(int proc_dir, DWORD* exit_code) {
-  char stat[1024];
-  if (!ReadSmallFile(proc_dir, "stat", stat, sizeof(stat))) return false;
-  const char* last = std::strrchr(stat, ' ');
-  if (last == nullptr) return false;
-  const int status = static_cast<int>(std::strtol(last + 1, nullptr, 10));
+  ProcStat stat;
+  if (!ReadProcStat(proc_dir, &stat) || stat.exit_code < 0) return false;
+  const int status = stat.exit_code;
   *exit_code =
       static_cast<DWORD>(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
   return true;
@@ -33,13 +32,14 @@ DWORD GetProcessId(HANDLE process) {
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
   const ProcessHandle* handle = HandleFromUser(process);
-  // Whether the process had ended is known for a handle that pins it, one with terminate rights:
-  // the open looked. Query rights are needed, as on Windows.
+  // Whether the process has ended can be read for a handle that pins it, one with terminate
+  // rights, and is read at each call: it may have ended since the open. Query rights are
+  // needed, as on Windows.
   if (handle == nullptr || handle->proc_dir < 0 ||
       (handle->access & PROCESS_QUERY_INFORMATION) == 0) {
     return FALSE;
   }
-  if (!handle->ended) {
+  if (!HasPinnedProcessEnded(*handle)) {
     *exit_code = STILL_ACTIVE;
     return TRUE;
   }

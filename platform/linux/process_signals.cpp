@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/proc_files.h"
 #include "platform/linux/process_signals.h"
 
 #ifndef SYS_pidfd_send_signal
@@ -27,6 +28,11 @@
 #endif
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
+#endif
+// The si_code of a SIGSYS that a seccomp filter raised (the kernel's value; glibc does not
+// declare it).
+#ifndef SYS_SECCOMP
+#define SYS_SECCOMP 1
 #endif
 
 namespace {
@@ -36,7 +42,11 @@ const unsigned long KERNEL_THREAD_FLAG = 0x00200000;
 
 volatile sig_atomic_t g_call_trapped = 0;
 
-void NoteTrappedCall(int /*signal_number*/) { g_call_trapped = 1; }
+// Notes a SIGSYS that a seccomp filter raised for a trapped call; any other SIGSYS (one that
+// some other process sent) is no answer to the call and is ignored.
+void NoteTrappedCall(int /*signal_number*/, siginfo_t* info, void* /*context*/) {
+  if (info != nullptr && info->si_code == SYS_SECCOMP) g_call_trapped = 1;
+}
 
 // Makes a pidfd system call. A seccomp filter may trap it with SIGSYS, whose default action
 // would end Volmo: for the call alone, SIGSYS is caught (and unblocked, as the kernel would
@@ -44,7 +54,8 @@ void NoteTrappedCall(int /*signal_number*/) { g_call_trapped = 1; }
 long PidfdCall(long number, long first, long second) {
   struct sigaction catcher;
   std::memset(&catcher, 0, sizeof(catcher));
-  catcher.sa_handler = NoteTrappedCall;
+  catcher.sa_sigaction = NoteTrappedCall;
+  catcher.sa_flags = SA_SIGINFO;
   sigemptyset(&catcher.sa_mask);
   struct sigaction previous;
   if (sigaction(SIGSYS, &catcher, &previous) != 0) return -1;
@@ -53,7 +64,9 @@ long PidfdCall(long number, long first, long second) {
   sigaddset(&trap_signal, SIGSYS);
   sigprocmask(SIG_UNBLOCK, &trap_signal, &previous_mask);
   g_call_trapped = 0;
-  long result = syscall(number, first, second, nullptr, 0u);
+  // Every argument goes as a long, the width of a register: the call takes a pointer and an
+  // unsigned int after the first two.
+  long result = syscall(number, first, second, 0L, 0L);
   int error = errno;
   if (g_call_trapped) {
     result = -1;
@@ -71,20 +84,6 @@ bool SendSignal(int pin, int signal_number) {
   return PidfdCall(SYS_pidfd_send_signal, pin, signal_number) == 0;
 }
 
-// Field `number` (3 or more) of a /proc stat text, or nullptr. The command name, the second
-// field, may hold any byte, ")" included: the fields after it start after the last ")".
-const char* StatField(const char* stat, int number) {
-  const char* field = std::strrchr(stat, ')');
-  if (field == nullptr || field[1] != ' ') return nullptr;
-  field += 2;
-  for (int at = 3; at < number; ++at) {
-    field = std::strchr(field, ' ');
-    if (field == nullptr) return nullptr;
-    ++field;
-  }
-  return field;
-}
-
 enum SignalTarget {
   TARGET_GONE,
   TARGET_KERNEL_THREAD,
@@ -97,86 +96,23 @@ enum SignalTarget {
 // one thread of a process (/proc answers to thread ids too, though it does not list them), a
 // process that has ended but is not yet reaped (a zombie), or a process.
 SignalTarget ReadSignalTarget(int proc_dir) {
-  char stat[1024];
-  if (!ReadSmallFile(proc_dir, "stat", stat, sizeof(stat))) return TARGET_GONE;
-  const char* state = StatField(stat, 3);
-  const char* flags = StatField(stat, 9);
-  const char* threads = StatField(stat, 20);
-  // The 38th field, the signal sent to the parent at exit, is -1 for every thread but the first.
-  const char* exit_signal = StatField(stat, 38);
-  if (state == nullptr || flags == nullptr || threads == nullptr || exit_signal == nullptr) {
-    return TARGET_GONE;
-  }
-  if (std::strtoul(flags, nullptr, 10) & KERNEL_THREAD_FLAG) return TARGET_KERNEL_THREAD;
-  if (std::strtol(exit_signal, nullptr, 10) == -1) return TARGET_THREAD;
+  ProcStat stat;
+  if (!ReadProcStat(proc_dir, &stat)) return TARGET_GONE;
+  if (stat.flags & KERNEL_THREAD_FLAG) return TARGET_KERNEL_THREAD;
+  // The signal sent to the parent at exit is -1 for every thread but the first.
+  if (stat.exit_signal == -1) return TARGET_THREAD;
   // A zombie's first thread is its last. A process whose first thread has exited while others
   // run on shows the same state, with more threads.
-  if ((*state == 'Z' || *state == 'X') && std::strtol(threads, nullptr, 10) <= 1) {
-    return TARGET_ENDED;
-  }
+  if ((stat.state == 'Z' || stat.state == 'X') && stat.threads <= 1) return TARGET_ENDED;
   return TARGET_PROCESS;
 }
 
-// The process's start time, the 22nd field of its stat, read through the pinned directory:
-// false once the process is gone.
+// The process's start time, read through the pinned directory: false once the process is gone.
 bool ReadStartTime(int proc_dir, unsigned long long* start_time) {
-  char stat[1024];
-  if (!ReadSmallFile(proc_dir, "stat", stat, sizeof(stat))) return false;
-  const char* field = StatField(stat, 22);
-  if (field == nullptr) return false;
-  char* end = nullptr;
-  *start_time = std::strtoull(field, &end, 10);
-  return end != field;
-}
-
-// No status file is this long: a process in all 65,536 supplementary groups the kernel allows
-// has a Groups line of some 720 kB.
-const size_t MAX_STATUS_BYTES = 16 << 20;
-
-enum StatusLineResult { STATUS_MISSING, LINE_MISSING, LINE_FOUND };
-
-// Finds the line of a /proc status file (path, relative to dir) that starts with key and
-// copies the rest of it, zero-terminated, into value. The file is read up to that line however
-// long the lines before it are (a process in thousands of supplementary groups has a long
-// Groups line). LINE_MISSING when the file holds no such line, cannot be read to its end or the
-// line does not fit; STATUS_MISSING when there is no file to open.
-StatusLineResult ReadStatusLine(int dir, const char* path, const char* key, char* value,
-                                size_t size) {
-  int fd = openat(dir, path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return STATUS_MISSING;
-  const size_t key_length = std::strlen(key);
-  size_t matched = 0;     // bytes of the key that the current line starts with
-  bool skipping = false;  // the current line is not the one
-  size_t copied = 0;      // bytes of the value, once the key has matched
-  bool done = false, found = false;
-  char chunk[4096];
-  for (size_t total = 0; !done && total < MAX_STATUS_BYTES;) {
-    const ssize_t length = read(fd, chunk, sizeof(chunk));
-    if (length <= 0) {
-      found = (length == 0 && matched == key_length);  // a last line without its line end
-      break;
-    }
-    total += static_cast<size_t>(length);
-    for (ssize_t i = 0; i < length && !done; ++i) {
-      const char c = chunk[i];
-      if (matched == key_length) {
-        done = (c == '\n' || copied + 1 >= size);
-        found = (c == '\n');
-        if (!done) value[copied++] = c;
-      } else if (c == '\n') {
-        matched = 0;
-        skipping = false;
-      } else if (!skipping && c == key[matched]) {
-        ++matched;
-      } else {
-        skipping = true;
-      }
-    }
-  }
-  close(fd);
-  if (!found) return LINE_MISSING;
-  value[copied] = '\0';
-  return LINE_FOUND;
+  ProcStat stat;
+  if (!ReadProcStat(proc_dir, &stat)) return false;
+  *start_time = stat.start_time;
+  return true;
 }
 
 // The kernel nests pid namespaces at most 32 deep.
@@ -199,14 +135,29 @@ int ReadNamespaceIds(int dir, const char* path, long* ids) {
   return count;
 }
 
+// Volmo's own ids in each pid namespace from /proc's down to its own, read from its status at
+// most once for one handle's right, however many questions ask for them.
+struct OwnNamespaces {
+  bool read = false;
+  int depth = 0;
+  long ids[MAX_NAMESPACE_DEPTH];
+};
+
+int OwnNamespaceDepth(OwnNamespaces* own) {
+  if (!own->read) {
+    own->depth = ReadNamespaceIds(AT_FDCWD, "/proc/self/status", own->ids);
+    own->read = true;
+  }
+  return own->depth;
+}
+
 // Whether the /proc we read is our own pid namespace's, so that its ids are the ones kill(2)
 // and pidfd_open take. Our status there gives our id in each namespace from /proc's down to
 // our own: one id, and the one getpid() gives. A kernel older than that line (Linux 4.1) has
 // /proc/self name the id getpid() gives.
-bool ProcIsOwnNamespace() {
-  long ids[MAX_NAMESPACE_DEPTH];
-  const int depth = ReadNamespaceIds(AT_FDCWD, "/proc/self/status", ids);
-  if (depth > 0) return depth == 1 && ids[0] == getpid();
+bool ProcIsOwnNamespace(OwnNamespaces* own) {
+  const int depth = OwnNamespaceDepth(own);
+  if (depth > 0) return depth == 1 && own->ids[0] == getpid();
   return depth == 0 && ReadOwnProcId() == static_cast<DWORD>(getpid());
 }
 
@@ -215,15 +166,14 @@ bool ProcIsOwnNamespace() {
 // deeper than Volmo's. An init deeper down is a container's, which a signal from here reaches;
 // a namespace as deep as Volmo's or shallower that is not its own is out of its reach anyway.
 // When a status that is there says nothing of the namespaces, the process may be that init.
-bool IsOwnNamespaceInit(const ProcessHandle& handle) {
+bool IsOwnNamespaceInit(const ProcessHandle& handle, OwnNamespaces* own) {
   long ids[MAX_NAMESPACE_DEPTH];
   const int depth = ReadNamespaceIds(handle.proc_dir, "status", ids);
   if (depth > 0 && ids[depth - 1] != 1) return false;
-  long own_ids[MAX_NAMESPACE_DEPTH];
-  const int own_depth = ReadNamespaceIds(AT_FDCWD, "/proc/self/status", own_ids);
+  const int own_depth = OwnNamespaceDepth(own);
   // A kernel older than NSpid (Linux 4.1) writes it for no process: with our own /proc, the
   // init of our namespace is its id 1.
-  if (depth == 0 && own_depth == 0) return !ProcIsOwnNamespace() || handle.process_id == 1;
+  if (depth == 0 && own_depth == 0) return !ProcIsOwnNamespace(own) || handle.process_id == 1;
   if (depth <= 0) return true;
   // When /proc does not show Volmo, it shows no init of Volmo's namespace either.
   if (own_depth < 0) return false;
@@ -233,9 +183,9 @@ bool IsOwnNamespaceInit(const ProcessHandle& handle) {
 // After signal 0 through the pin failed with error: where that means only that the kernel
 // gives us no pidfd signals, not that the process refuses ours, decides the right by kill(2).
 // EPERM comes from a filter when kill(2) is allowed what pidfd_send_signal was not.
-bool GrantTerminateById(ProcessHandle* handle, int error) {
+bool GrantTerminateById(ProcessHandle* handle, int error, OwnNamespaces* own) {
   if (error != ENOSYS && error != EPERM) return false;
-  if (!ProcIsOwnNamespace()) return false;
+  if (!ProcIsOwnNamespace(own)) return false;
   if (kill(static_cast<pid_t>(handle->process_id), 0) != 0) return false;
   // Read after the check: while the pinned process can still be read, the id is still its own.
   if (!ReadStartTime(handle->proc_dir, &handle->start_time)) return false;
@@ -248,19 +198,18 @@ bool GrantTerminateById(ProcessHandle* handle, int error) {
 bool GrantTerminate(ProcessHandle* handle) {
   const SignalTarget target = ReadSignalTarget(handle->proc_dir);
   if (target != TARGET_PROCESS && target != TARGET_ENDED) return false;
-  if (target == TARGET_PROCESS && IsOwnNamespaceInit(*handle)) return false;
-  // A process that has ended opens, as on Windows an exited process does while someone holds
-  // it, but its termination fails: handle->ended says so.
-  handle->ended = (target == TARGET_ENDED);
+  OwnNamespaces own;
+  if (target == TARGET_PROCESS && IsOwnNamespaceInit(*handle, &own)) return false;
   // Signal 0 checks the right to signal and that the pinned process is not yet reaped. The
   // kernel also refuses it for a process outside our pid namespace and those below it.
   if (SendSignal(handle->proc_dir, 0)) return true;
-  return GrantTerminateById(handle, errno);
+  return GrantTerminateById(handle, errno, &own);
 }
 
 bool GrantTerminateUnseen(ProcessHandle* handle) {
   // With our own /proc, id 1 is the init of our own namespace.
-  if (handle->process_id == 1 || !ProcIsOwnNamespace()) return false;
+  OwnNamespaces own;
+  if (handle->process_id == 1 || !ProcIsOwnNamespace(&own)) return false;
   // pidfd_open refuses a thread that leads no process (EINVAL) and an id that names none.
   const int pidfd = static_cast<int>(PidfdCall(SYS_pidfd_open, handle->process_id, 0));
   if (pidfd < 0) return false;
@@ -274,7 +223,17 @@ bool GrantTerminateUnseen(ProcessHandle* handle) {
   return true;
 }
 
+bool HasPinnedProcessEnded(const ProcessHandle& handle) {
+  if (handle.pidfd >= 0) {
+    struct pollfd ended = {handle.pidfd, POLLIN, 0};
+    return poll(&ended, 1, 0) != 0;
+  }
+  const SignalTarget target = ReadSignalTarget(handle.proc_dir);
+  return target == TARGET_ENDED || target == TARGET_GONE;
+}
+
 bool SendTermination(const ProcessHandle& handle) {
+  if (HasPinnedProcessEnded(handle)) return false;
   if (handle.pidfd >= 0) return SendSignal(handle.pidfd, SIGKILL);
   if (!handle.signal_by_id) return SendSignal(handle.proc_dir, SIGKILL);
   // Between this check and the signal, the process could still end and its id go to another:

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii_fold.h"
+
 namespace {
 
 std::uint16_t WordAt(const unsigned char* p) {
@@ -57,10 +59,8 @@ bool KeyEquals(const unsigned char* block, const VersionNode& node, const char* 
                std::size_t name_length) {
   if (node.key_units != name_length) return false;
   for (std::size_t i = 0; i < name_length; ++i) {
-    std::uint16_t unit = WordAt(block + node.key_offset + 2 * i);
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (unit >= 'A' && unit <= 'Z') unit = static_cast<std::uint16_t>(unit - 'A' + 'a');
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    const std::uint16_t unit = FoldAsciiCapital(WordAt(block + node.key_offset + 2 * i));
+    const unsigned char c = FoldAsciiCapital(static_cast<unsigned char>(name[i]));
     if (unit != c) return false;
   }
   return true;

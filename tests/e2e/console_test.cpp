@@ -194,7 +194,7 @@ TEST_F(Console, TheTargetAndTheProgramsOwnTextShowAsTyped) {
   // The command word is 8-bit text, converted from the ANSI code page: "-Bob’s-é".
   const std::string word = "-Bob\xE2\x80\x99s-\xC3\xA9";
   ConsoleRun unknown = VolmoAtConsole({word}, "Unknown command: " + word + "\n");
-  EXPECT_EQ(unknown.exit_status, 0);
+  EXPECT_EQ(unknown.exit_status, 1);
   EXPECT_EQ(Joined(unknown.lines), "Unknown command: " + word + "\n");
   EXPECT_EQ(VolmoIntoPipe({word}).out, "Unknown command: -Bob\x92s-\xE9");
 

@@ -286,6 +286,21 @@ TEST_F(EndToEnd, NameThatBeginsWithABystandersIdIsAName) {
   }
 }
 
+// A number beyond 32 bits is no id: modulo 2^32 it would name the bystander. It is searched as
+// a name and echoed unchanged, and the bystander lives.
+TEST_F(EndToEnd, NumberBeyond32BitsNeverNamesTheProcessItWouldWrapTo) {
+  Victim bystander = StartVictim(VictimName());
+  const unsigned long long id = std::stoull(bystander.id);
+  for (const std::string& target :
+       {std::to_string((1ull << 32) + id), "-" + std::to_string((1ull << 32) - id),
+        std::string("99999999999999999999"), std::string("-2147483649")}) {
+    RunResult run = Volmo({"-k", target});
+    EXPECT_EQ(run.exit_status, 254) << target;
+    EXPECT_EQ(run.out, Out("Process not found : " + target + "\n"));
+  }
+  EXPECT_TRUE(victims_->IsRunning(bystander));
+}
+
 TEST_F(EndToEnd, IdThatNoProcessHasIsAnOpenError) {
   struct Case {
     const char* target;

@@ -33,7 +33,8 @@ TEST_F(FailedOutput, IsReportedOnStandardErrorAndNeverAsSuccess) {
         {{"-l"}, 252},
         {{"-k", victim.name}, 252},
         {{"-k", UniqueName("volmoNobody")}, 254},
-        {{"-x"}, 252},
+        {{"-x"}, 1},
+        {{"-h"}, 252},
         {{}, 1},
     };
     for (const Case& c : cases) {

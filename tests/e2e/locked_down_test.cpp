@@ -81,6 +81,44 @@ TEST_F(LockedDown, FilteredPidfdSignalsGrantNothingTheUserMayNotDo) {
   EXPECT_TRUE(victims_->IsRunning(roots));
 }
 
+// Installed set-user-ID or set-group-ID root by mistake, Volmo still acts with the rights of
+// the user who runs it: root's process is neither listed nor killed for nobody. A copy given the
+// capability to kill, the supported way, still kills by id.
+TEST_F(LockedDown, SetuidInstallGrantsNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to install set-user-ID and switch users";
+  if (!runner_.empty()) GTEST_SKIP() << "an emulator does not run with the executable's rights";
+  Victim roots = StartVictim(VictimName());
+  Victim nobodys = victims_->Start(VictimName(), AsNobody());
+  auto run_as_nobody = [&](const std::string& exe, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = AsNobody();
+    argv.insert(argv.end(), runner_.begin(), runner_.end());
+    argv.push_back(exe);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, 120);
+  };
+  for (const char* mode : {"4755", "2755", "6755"}) {
+    const std::string copy = dir_ + "/volmo-" + mode;
+    CopyExecutable(exe_, copy);
+    ASSERT_EQ(RunProgram({"chmod", mode, copy}).exit_status, 0);
+    RunResult listing = run_as_nobody(copy, {"-l"});
+    EXPECT_EQ(listing.exit_status, 0) << mode << ": " << listing.err;
+    EXPECT_EQ(listing.out.find(roots.id + "\t"), std::string::npos) << mode;
+    EXPECT_NE(listing.out.find(nobodys.id + "\t" + nobodys.name + "\n"), std::string::npos) << mode;
+    RunResult kill = run_as_nobody(copy, {"-k", roots.id});
+    EXPECT_EQ(kill.exit_status, 255) << mode << ": " << kill.err;
+    EXPECT_EQ(kill.out, "Error: Opening process: " + roots.id + "\n") << mode;
+    EXPECT_TRUE(victims_->IsRunning(roots)) << mode;
+  }
+  if (RunProgram({"sh", "-c", "command -v setcap"}).exit_status != 0) return;
+  const std::string capable = dir_ + "/volmo-capable";
+  CopyExecutable(exe_, capable);
+  ASSERT_EQ(RunProgram({"setcap", "cap_kill+ep", capable}).exit_status, 0);
+  RunResult kill = run_as_nobody(capable, {"-k", roots.id});
+  EXPECT_EQ(kill.exit_status, 0) << kill.err;
+  EXPECT_EQ(kill.out, "Terminating Process - " + roots.id + " : [unknown]\n");
+  ExpectKilled(*victims_, roots);
+}
+
 // setgroups lists for a process in some 3,000 supplementary groups, whose status then holds
 // a Groups line of over 10 kB before its NSpid line.
 std::vector<std::string> InManyGroups() {

@@ -98,6 +98,14 @@ TEST_F(OddProcesses, FileReallyNamedDeletedKeepsItsWholeName) {
        victims_->program(), directory, name},
       name);
   ExpectListedThenKilledByName(mounted, name);
+  // The same in a chroot within Volmo's own mount namespace, where the kernel spells the path
+  // from Volmo's root, not from the process's.
+  const std::string jailed = UniqueName("jailed") + " (deleted)";
+  const std::string jail = dir_ + "/jail";
+  RunProgram({"mkdir", jail});
+  CopyExecutable(victims_->program(), jail + "/" + jailed);
+  Victim chrooted = victims_->StartCommand({"chroot", jail, "/" + jailed, "240"}, jailed);
+  ExpectListedThenKilledByName(chrooted, jailed);
 }
 
 // The id of the process that holds the stalled file system mounted over directory in the mount
@@ -136,9 +144,10 @@ struct StalledMountCleanup {
 // A user whose program is really named "... (deleted)" covers its directory with a file system
 // that never answers (a FUSE mount in a mount namespace of their own, which unprivileged user
 // namespaces allow): a lookup of the program's path under that process's root would wait for
-// ever. Volmo, in the first mount namespace, lists that process, passes over it on the way to a
-// later one, and kills it by id, without waiting; the kernel's caches cannot say whether the
-// mark is the kernel's, so it is taken to be.
+// ever. The program lies on a file system of that namespace alone, so Volmo's own root cannot
+// answer for it either. Volmo, in the first mount namespace, lists that process, passes over it
+// on the way to a later one, and kills it by id, without waiting; the kernel's caches cannot say
+// whether the mark is the kernel's, so it is taken to be.
 TEST_F(OddProcesses, FileSystemThatNeverAnswersHoldsNothingUp) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here";
@@ -146,11 +155,12 @@ TEST_F(OddProcesses, FileSystemThatNeverAnswersHoldsNothingUp) {
   const std::string name = stem + " (deleted)";
   const std::string directory = dir_ + "/covered";
   ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
-  ASSERT_EQ(link(victims_->program().c_str(), (directory + "/" + name).c_str()), 0);
-  Victim hostile = victims_->StartCommand(
-      {"unshare", "--mount", "--propagation", "private", "sh", "-c",
-       "\"$0\" \"$1\" & exec \"$1/$2\" 240", VOLMO_STALLED_FUSE, directory, name},
-      name);
+  Victim hostile =
+      victims_->StartCommand({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                              "mount -t tmpfs tmpfs \"$1\" && cp \"$3\" \"$1/$2\" && { \"$0\" "
+                              "\"$1\" & exec \"$1/$2\" 240; }",
+                              VOLMO_STALLED_FUSE, directory, name, victims_->program()},
+                             name);
   StalledMountCleanup cleanup;
   const pid_t holder = StalledMountHolder(hostile.id, directory);
   ASSERT_NE(holder, 0) << "the file system was not mounted";
@@ -203,9 +213,11 @@ TEST_F(OddProcesses, ZombieIsNotReportedAsTerminated) {
   waitpid(zombie, nullptr, 0);
 }
 
-// Printed names carry "?" for every control character: each control byte, and each C1 control
-// in UTF-8 (C2 80 to C2 9F; C2 9B is CSI, C2 85 NEL) as one "?". So no name can forge a listing
-// line or send an escape sequence; other bytes from 0x80 up stay. Kill by name still matches
+// Printed names carry "?" for every control character: each control byte, each C1 control in
+// UTF-8 (C2 80 to C2 9F; C2 9B is CSI, C2 85 NEL), each byte 0x80 to 0x9F outside a UTF-8
+// sequence (9B is CSI to an 8-bit terminal) and each invisible or bidirectional formatting
+// character as one "?". So no name can forge a listing line, send an escape sequence or pass
+// for another name; well-formed text stays as it is. Kill by name still matches
 // the real bytes, and the "?" form matches only a process really named so.
 TEST_F(OddProcesses, ControlCharactersInNamesArePrintedAsQuestionMarks) {
   const std::string base = UniqueName("ctl");
@@ -225,7 +237,16 @@ TEST_F(OddProcesses, ControlCharactersInNamesArePrintedAsQuestionMarks) {
        base + "csi?2J"},
       {base + "nel\xC2\x85x", base + "nel?x"},
       {base + "c1\xC2\x80\xC2\x9F", base + "c1??"},
-      {base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80", base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80"},
+      {base + "caf\xC3\xA9 nb\xC2\xA0sp lone\x80", base + "caf\xC3\xA9 nb\xC2\xA0sp lone?"},
+      {base + "\x9b"
+              "2J",
+       base + "?2J"},
+      {base + "\xE2\x80\xAE"
+              "dhss",
+       base + "?dhss"},
+      {base + "sshd\xE2\x80\x8B", base + "sshd?"},
+      {base + "\xC4\x9B\xE2\x82\xAC\xC4\x9F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+       base + "\xC4\x9B\xE2\x82\xAC\xC4\x9F\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
   };
   std::vector<Victim> started;
   for (const Case& c : cases) started.push_back(StartVictim(c.name));

@@ -101,18 +101,36 @@ std::string NameThrough(const FakeProcess& p, bool readable) {
   return readable && p.modules_readable ? p.name : "[unknown]";
 }
 
-// A name as the program prints it on Linux: control bytes, and C1 controls in UTF-8 (C2 80 to
-// C2 9F), each as one "?".
+// A name as the program prints it on Linux: control bytes, bytes 0x80 to 0x9F outside any
+// well-formed UTF-8 sequence, and the C1 controls and invisible or bidirectional formatting
+// characters, each as one "?".
 std::string Printed(const std::string& name) {
+  const std::u32string hidden =
+      U"\u061C\u200B\u200E\u200F\u2028\u2029\u202A\u202B\u202C\u202D"
+      U"\u202E\u2060\u2066\u2067\u2068\u2069\uFEFF";
   std::string printed;
-  for (size_t i = 0; i < name.size(); ++i) {
+  for (size_t i = 0; i < name.size();) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
-    const unsigned char next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      printed += '?';
-      ++i;
+    // A well-formed sequence: its length from the lead byte, continuation bytes, and a value
+    // that its length may carry (no overlong form, no surrogate, nothing past U+10FFFF).
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    char32_t value = length == 1 ? c : c & (0xFF >> (length + 1));
+    bool formed = length > 1 && i + length <= name.size();
+    for (size_t k = 1; formed && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(name[i + k]);
+      formed = (next & 0xC0) == 0x80;
+      value = (value << 6) | (next & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    formed = formed && value >= least[length] && value <= 0x10FFFF &&
+             !(value >= 0xD800 && value <= 0xDFFF);
+    if (formed) {
+      const bool hide = (value >= 0x80 && value <= 0x9F) || hidden.find(value) != hidden.npos;
+      printed += hide ? std::string("?") : name.substr(i, length);
+      i += length;
     } else {
-      printed += (c < 0x20 || c == 0x7F) ? '?' : name[i];
+      printed += (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) ? '?' : name[i];
+      ++i;
     }
   }
   return printed;

@@ -1,5 +1,6 @@
 // Fuzzes the id rule of a kill target and the case-blind comparison against plain
 // reference models. Input: two texts separated by the first zero byte.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,9 @@ bool ReferenceEqual(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Whether the whole text is an id (white space, one optional sign, digits, white space), and its
-// value in exact arithmetic, reduced modulo 2^32 at the end: what wrapping accumulation must equal.
+// Whether the whole text is an id (white space, one optional sign, digits, white space, the
+// digits at most 4294967295, or 2147483648 after "-"), and its value modulo 2^32. The bound is
+// checked on the digits as text, without leading zeros: shorter, or as long and not greater.
 bool ReferenceParse(const std::string& text, std::int32_t* id) {
   const char* space = " \t\n\v\f\r";
   size_t i = 0;
@@ -30,14 +32,17 @@ bool ReferenceParse(const std::string& text, std::int32_t* id) {
   int sign = 1;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = (text[i++] == '-') ? -1 : 1;
   const size_t digits = i;
-  std::uint64_t low32 = 0;  // the value modulo 2^32, digit by digit
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    low32 = (low32 * 10 + static_cast<std::uint64_t>(text[i] - '0')) & 0xFFFFFFFFu;
-  }
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
   if (i == digits) return false;
+  std::string number = text.substr(digits, i - digits);
   while (i < text.size() && std::strchr(space, text[i]) != nullptr) ++i;
   if (i != text.size()) return false;
-  std::uint32_t value = static_cast<std::uint32_t>(low32);
+  number.erase(0, std::min(number.find_first_not_of('0'), number.size()));
+  const std::string largest = sign < 0 ? "2147483648" : "4294967295";
+  if (number.size() > largest.size() || (number.size() == largest.size() && number > largest)) {
+    return false;
+  }
+  std::uint32_t value = number.empty() ? 0 : static_cast<std::uint32_t>(std::stoull(number));
   if (sign < 0) value = static_cast<std::uint32_t>(0x100000000ull - value);
   *id = static_cast<std::int32_t>(value);
   return true;

@@ -59,6 +59,21 @@ char ProcessState(pid_t pid) {
   return paren == std::string::npos || paren + 2 >= text.size() ? 0 : text[paren + 2];
 }
 
+// Waits up to ten seconds for a condition that a child brings about; false when it never came.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int waited_ms = 0; waited_ms < 10000; ++waited_ms) {
+    if (condition()) return true;
+    usleep(1000);
+  }
+  return condition();
+}
+
+// Waits, bounded, for a child to end and become a zombie, not yet reaped.
+bool AwaitZombie(pid_t pid) {
+  return Eventually([&] { return ProcessState(pid) == 'Z'; });
+}
+
 void ExpectKilled(VictimSet& victims, const Victim& victim) {
   int status = 0;
   ASSERT_TRUE(victims.WaitEnded(victim, &status)) << victim.name << " still runs";
@@ -95,22 +110,17 @@ TEST_F(Layer, EnumerationFillsASmallBufferFromTheFront) {
   EXPECT_EQ(ids[2], 0u);
 }
 
-TEST_F(Layer, GrownRetryGetsTheWholePictureAndLaterCallsAFreshOne) {
+// Every enumeration is a fresh picture, also a retry right after one that did not fit.
+TEST_F(Layer, EveryEnumerationIsAFreshPicture) {
   DWORD first[2];
   DWORD bytes = 0;
   ASSERT_TRUE(EnumProcesses(first, sizeof(first), &bytes));
-  ASSERT_EQ(bytes, sizeof(first));  // more processes than fit: the rest is kept for a retry
-  std::vector<DWORD> retry = EnumerateAll();
-  ASSERT_GT(retry.size(), 2u);
-  EXPECT_EQ(retry[0], first[0]);
-  EXPECT_EQ(retry[1], first[1]);
-
-  // A process started after the window of a retry is seen by the next call.
-  ASSERT_TRUE(EnumProcesses(first, sizeof(first), &bytes));
-  usleep(150 * 1000);
+  ASSERT_EQ(bytes, sizeof(first));  // more processes than fit
   Victim child = victims_->Start(UniqueName("layerFresh"));
-  std::vector<DWORD> fresh = EnumerateAll();
-  EXPECT_NE(std::find(fresh.begin(), fresh.end(), static_cast<DWORD>(child.pid)), fresh.end());
+  std::vector<DWORD> retry = EnumerateAll();
+  EXPECT_NE(std::find(retry.begin(), retry.end(), static_cast<DWORD>(child.pid)), retry.end());
+  ASSERT_GT(retry.size(), 2u);
+  EXPECT_EQ(retry[0], first[0]);  // in the same order: /proc's
 }
 
 // Where /proc cannot be read, the enumeration fails and says why, in the Windows manner: the last
@@ -156,9 +166,9 @@ TEST_F(Layer, ThreadsAreNotProcesses) {
   bool done = false;
   std::thread worker([&] {
     thread_id = static_cast<pid_t>(syscall(SYS_gettid));
-    while (!__atomic_load_n(&done, __ATOMIC_SEQ_CST)) usleep(1000);
+    Eventually([&] { return __atomic_load_n(&done, __ATOMIC_SEQ_CST); });
   });
-  while (__atomic_load_n(&thread_id, __ATOMIC_SEQ_CST) == 0) usleep(1000);
+  ASSERT_TRUE(Eventually([&] { return __atomic_load_n(&thread_id, __ATOMIC_SEQ_CST) != 0; }));
   std::vector<DWORD> ids = EnumerateAll();
   EXPECT_EQ(std::find(ids.begin(), ids.end(), static_cast<DWORD>(thread_id)), ids.end());
   EXPECT_EQ(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(thread_id)), nullptr);
@@ -177,7 +187,7 @@ TEST_F(Layer, IdsThatNameNoProcessDoNotOpen) {
 TEST_F(Layer, ZombieOpensAndNamesUnknown) {
   pid_t child = fork();
   if (child == 0) _exit(0);
-  while (ProcessState(child) != 'Z') usleep(1000);
+  ASSERT_TRUE(AwaitZombie(child));
   EXPECT_EQ(NameOf(child), "[unknown]");
   std::vector<DWORD> ids = EnumerateAll();
   EXPECT_NE(std::find(ids.begin(), ids.end(), static_cast<DWORD>(child)), ids.end());
@@ -220,7 +230,7 @@ TEST_F(Layer, HandlesTellTheirProcessAndWhetherItHasEnded) {
       if (c.signal_number != 0) raise(c.signal_number);
       _exit(7);
     }
-    while (ProcessState(child) != 'Z') usleep(1000);
+    ASSERT_TRUE(AwaitZombie(child));
     HANDLE process = OpenProcess(kill_access, FALSE, static_cast<DWORD>(child));
     ASSERT_NE(process, nullptr);
     EXPECT_EQ(GetProcessId(process), static_cast<DWORD>(child));
@@ -462,20 +472,37 @@ TEST_F(Layer, WithoutPidfdSignalsTerminationReachesThePinnedProcessOnly) {
   }
 }
 
+// A process that ends by itself after the open (while its name is read and its line printed)
+// must not be reported as running, nor its termination as done: the handle looks at the moment
+// it is asked, for every kind of terminate handle.
 TEST_F(Layer, ProcessThatEndsBetweenOpenAndTerminationIsNeverAWrongKill) {
-  Victim child = victims_->Start(UniqueName("layerEnding"));
-  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, child.pid);
-  ASSERT_NE(process, nullptr);
-  kill(child.pid, SIGTERM);
-  while (ProcessState(child.pid) != 'Z') usleep(1000);
-  // Ended, not yet reaped: signalling it is a clean success that changes nothing.
-  TerminateProcess(process, 0xFFFFFFFF);
-  int status = 0;
-  ASSERT_TRUE(victims_->WaitEnded(child, &status));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  // Reaped: the termination is refused.
-  EXPECT_FALSE(TerminateProcess(process, 0xFFFFFFFF));
-  CloseHandle(process);
+  for (DWORD access : {READ_ACCESS | PROCESS_TERMINATE, DWORD{PROCESS_TERMINATE}}) {
+    Victim child = victims_->Start(UniqueName("layerEnding"));
+    HANDLE process = OpenProcess(access, FALSE, child.pid);
+    ASSERT_NE(process, nullptr);
+    DWORD code = 0;
+    if (access & PROCESS_QUERY_INFORMATION) {
+      EXPECT_TRUE(GetExitCodeProcess(process, &code));
+      EXPECT_EQ(code, DWORD{STILL_ACTIVE});
+    }
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(AwaitZombie(child.pid));
+    // Ended, not yet reaped: it has an exit code, and terminating it is refused.
+    if (access & PROCESS_QUERY_INFORMATION) {
+      EXPECT_TRUE(GetExitCodeProcess(process, &code));
+      EXPECT_EQ(code, DWORD{128 + SIGTERM});
+    }
+    EXPECT_FALSE(TerminateProcess(process, 0xFFFFFFFF)) << access;
+    int status = 0;
+    ASSERT_TRUE(victims_->WaitEnded(child, &status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    // Reaped: still refused, and no exit code can be read any more.
+    EXPECT_FALSE(TerminateProcess(process, 0xFFFFFFFF));
+    if (access & PROCESS_QUERY_INFORMATION) {
+      EXPECT_FALSE(GetExitCodeProcess(process, &code));
+    }
+    CloseHandle(process);
+  }
 }
 
 TEST_F(Layer, TerminateHandleHoldsOneDescriptorThatNoChildInherits) {
@@ -533,7 +560,8 @@ TEST_F(Layer, ListingOfThousandsOfProcessesLeavesNoDescriptorBehind) {
     sleepers.push_back(pid);
   }
   for (pid_t pid : sleepers) {  // each has run its exec
-    while (NameOf(static_cast<DWORD>(pid)).rfind("layerMany-", 0) != 0) usleep(1000);
+    ASSERT_TRUE(
+        Eventually([&] { return NameOf(static_cast<DWORD>(pid)).rfind("layerMany-", 0) == 0; }));
   }
   const std::vector<int> before = OpenDescriptors();
   std::vector<DWORD> snapshot;

@@ -57,22 +57,32 @@ TEST_F(Listing, OpensForQueryAndReadOneAtATimeAndClosesEach) {
 }
 
 TEST_F(Listing, SnapshotGrowsPastTheFirstCapacity) {
-  FakeAddProcesses(1000, 500, "p");
-  CapturedRun run = RunCaptured(ListProcesses);
-  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 500);
-  EXPECT_NE(run.output.find("1499\tp499.exe\n"), std::string::npos);
-  // 200, then 400, then 800 ids: the last buffer was not filled.
+  const int count = static_cast<int>(FIRST_SNAPSHOT_CAPACITY) + 500;
+  FakeAddProcesses(1000, count, "p");
+  std::vector<DWORD> snapshot;
+  EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
+  ASSERT_EQ(snapshot.size(), static_cast<size_t>(count));
+  EXPECT_EQ(snapshot.back(), 1000u + static_cast<DWORD>(count) - 1);
+  // The first room was filled, so the system was asked afresh with twice the room.
   std::vector<FakeCall> enums = FakeCallsOf(FAKE_ENUM);
-  ASSERT_EQ(enums.size(), 3u);
-  EXPECT_EQ(enums[0].id, 800u);
-  EXPECT_EQ(enums[2].id, 3200u);
+  ASSERT_EQ(enums.size(), 2u);
+  EXPECT_EQ(enums[0].id, FIRST_SNAPSHOT_CAPACITY * 4);
+  EXPECT_EQ(enums[1].id, FIRST_SNAPSHOT_CAPACITY * 8);
+}
+
+TEST_F(Listing, OneEnumerationSeesATypicalMachine) {
+  FakeAddProcesses(1000, 4000, "p");
+  CapturedRun run = RunCaptured(ListProcesses);
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 4000);
+  EXPECT_NE(run.output.find("4999\tp3999.exe\n"), std::string::npos);
+  EXPECT_EQ(FakeCallsOf(FAKE_ENUM).size(), 1u);
 }
 
 TEST_F(Listing, SnapshotOfExactlyTheFirstCapacityAsksOnceMore) {
-  FakeAddProcesses(1, 200, "p");
+  FakeAddProcesses(1, static_cast<int>(FIRST_SNAPSHOT_CAPACITY), "p");
   std::vector<DWORD> snapshot;
   EXPECT_TRUE(TakeProcessSnapshot(&snapshot));
-  EXPECT_EQ(snapshot.size(), 200u);
+  EXPECT_EQ(snapshot.size(), FIRST_SNAPSHOT_CAPACITY);
   EXPECT_EQ(FakeCallsOf(FAKE_ENUM).size(), 2u);
 }
 
@@ -93,7 +103,7 @@ TEST_F(Listing, FailedEnumerationIsNoSnapshotNotAnEmptyOne) {
 TEST_F(Listing, ByteCountIsRoundedDownToWholeIds) {
   FakeAddProcesses(1, 3, "p");
   FakeSetExtraBytesReported(3);
-  DWORD ids[MAX_PROCESS_IDS];
+  DWORD ids[200];
   DWORD count = 0;
   EXPECT_TRUE(EnumProcessIds(ids, sizeof(ids), &count));
   EXPECT_EQ(count, 3u);
@@ -116,18 +126,92 @@ TEST(MakeNamePrintable, ReplacesEachControlCharacterWithOneQuestionMark) {
        "2J"},
       {"nel\xC2\x85x", "nel?x", "nel\xC2\x85x"},
       {"\xC2\x80\xC2\x9F", "??", "\xC2\x80\xC2\x9F"},
-      {"caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC",
-       "caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC",
-       "caf\xC3\xA9 nb\xC2\xA0sp lone\x80 \xE2\x82\xAC"},
+      {"caf\xC3\xA9 nb\xC2\xA0sp \xE2\x82\xAC", "caf\xC3\xA9 nb\xC2\xA0sp \xE2\x82\xAC",
+       "caf\xC3\xA9 nb\xC2\xA0sp \xE2\x82\xAC"},
       {"\xC2\xC2\x9B\xE2\xC2\x85", "\xC2?\xE2?", "\xC2\xC2\x9B\xE2\xC2\x85"},  // after lone bytes
       {"\xC2\x7F end\xC2", "\xC2? end\xC2", "\xC2? end\xC2"},
-      {"\x9B\x85", "\x9B\x85", "\x9B\x85"},  // the C1 code points as single bytes are not UTF-8
+      // A byte 0x80 to 0x9F that no UTF-8 sequence holds is a C1 control to an 8-bit terminal.
+      {"\x9B"
+       "2J lone\x80",
+       "?2J lone?",
+       "\x9B"
+       "2J lone\x80"},
+      {"\xC0\x9B \xED\xA0\x80", "\xC0? \xED\xA0?", "\xC0\x9B \xED\xA0\x80"},  // ill-formed
+      // Bidirectional overrides, embeddings and isolates, and invisible characters.
+      {"\xE2\x80\xAE"
+       "dhss",
+       "?dhss",
+       "\xE2\x80\xAE"
+       "dhss"},
+      {"sshd\xE2\x80\x8B", "sshd?", "sshd\xE2\x80\x8B"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8"
+       "\xE2\x81\xA9",
+       "????????",
+       "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8"
+       "\xE2\x81\xA9"},
+      {"a\xE2\x81\xA0"
+       "b\xEF\xBB\xBF"
+       "c\xE2\x80\xA8"
+       "d\xE2\x80\xA9"
+       "e\xE2\x80\x8E"
+       "f\xE2\x80\x8F"
+       "g\xD8\x9C",
+       "a?b?c?d?e?f?g?",
+       "a\xE2\x81\xA0"
+       "b\xEF\xBB\xBF"
+       "c\xE2\x80\xA8"
+       "d\xE2\x80\xA9"
+       "e\xE2\x80\x8E"
+       "f\xE2\x80\x8F"
+       "g\xD8\x9C"},
+      // Well-formed text stays exactly as it is, continuation bytes 0x80 to 0x9F included:
+      // ě, ğ, Hebrew, Arabic, the joiners, an emoji.
+      {"\xC4\x9B\xC4\x9F \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+       "a\xE2\x80\x8D"
+       "b\xE2\x80\x8C"
+       "c \xF0\x9F\x98\x80",
+       "\xC4\x9B\xC4\x9F \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+       "a\xE2\x80\x8D"
+       "b\xE2\x80\x8C"
+       "c \xF0\x9F\x98\x80",
+       "\xC4\x9B\xC4\x9F \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 "
+       "a\xE2\x80\x8D"
+       "b\xE2\x80\x8C"
+       "c \xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
     char name[MAX_PATH];
     std::strcpy(name, c.name);
     MakeNamePrintable(name);
-    EXPECT_EQ(std::string(name), PRINTED_NAMES_ARE_UTF8 ? c.utf8 : c.ansi) << c.utf8;
+    EXPECT_EQ(std::string(name), PrintedNamesAreUtf8() ? c.utf8 : c.ansi) << c.utf8;
+  }
+}
+
+TEST(MakeNamePrintable, ReplacesEachHiddenUtf16CharacterWithOneQuestionMark) {
+  struct Case {
+    std::wstring name;
+    std::wstring printed;
+  } cases[] = {
+      {L"esc\x1B[2Jnel\x85"
+       L"csi\x9B",
+       L"esc?[2Jnel?csi?"},
+      {L"\x202E"
+       L"dhss sshd\x200B",
+       L"?dhss sshd?"},
+      {L"\x202A\x202B\x202C\x202D\x2066\x2067\x2068\x2069\x2060\xFEFF\x2028\x2029\x200E\x200F"
+       L"\x061C",
+       L"???????????????"},
+      {L"\x011B\x20AC\x011F \x05E9\x05DC\x05D5\x05DD a\x200D"
+       L"b\x200C"
+       L"c \xE9\xA0",
+       L"\x011B\x20AC\x011F \x05E9\x05DC\x05D5\x05DD a\x200D"
+       L"b\x200C"
+       L"c \xE9\xA0"},
+  };
+  for (Case& c : cases) {
+    std::wstring name = c.name;
+    MakeNamePrintable(&name[0]);
+    EXPECT_EQ(name, c.printed);
   }
 }
 
