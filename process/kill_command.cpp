@@ -8,8 +8,7 @@
 #include "process/process_list.h"
 #include "process/text_compare.h"
 
-static const DWORD SEARCH_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-static const DWORD KILL_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE;
+static const DWORD KILL_ACCESS = NAME_READ_ACCESS | PROCESS_TERMINATE;
 static const DWORD KILL_ACCESS_FALLBACK = PROCESS_TERMINATE;
 static const UINT KILL_EXIT_CODE = 0xFFFFFFFF;
 
@@ -74,7 +73,7 @@ BOOL FindProcessByName(const NATIVECHAR* name, DWORD* process_id) {
   DWORD found = 0;
   for (size_t i = 0; i < process_ids.size() && found == 0; ++i) {
     if (process_ids[i] == own_id) continue;
-    HANDLE process = OpenProcess(SEARCH_ACCESS, FALSE, process_ids[i]);
+    HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_ids[i]);
     if (process == nullptr) continue;
     GetProcessNativeName(process, candidate_name, NAME_SIZE);
     if (EqualsIgnoringCase(name, candidate_name)) found = process_ids[i];

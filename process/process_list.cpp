@@ -8,9 +8,6 @@
 
 #include "cli/standard_output.h"
 
-// Query information and memory read: enough to read a process's module list and names.
-static const DWORD NAME_READ_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-
 // Beyond this the doubling stops: no system numbers this many processes, and a broken
 // enumeration that always reports a full buffer must not grow the snapshot without end.
 static const DWORD SNAPSHOT_CAPACITY_LIMIT = DWORD{1} << 23;

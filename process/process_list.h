@@ -12,6 +12,10 @@
 // fill costs no memory: it is never touched.
 const DWORD FIRST_SNAPSHOT_CAPACITY = 1 << 16;
 
+// Query information and memory read: the rights that reading a process's name needs, with which
+// the listing and the search by name open each process.
+const DWORD NAME_READ_ACCESS = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+
 // The result of a command that could not take its snapshot: the system could not enumerate the
 // processes, so none can be seen (not the same as seeing none).
 const int ENUMERATION_FAILED = -5;

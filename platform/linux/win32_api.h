@@ -1,6 +1,29 @@
 // Our own declarations of the Win32 operations that Volmo calls, for platforms that are not
 // Windows. The names, types and meanings follow the Windows interface, so the program's code
-// compiles unchanged on both; the Linux implementation lives beside this header.
+// compiles unchanged on both; the Linux implementation lives beside this header:
+//
+//   function                      file                  where the Linux meaning differs
+//   EnumProcesses                 proc_scan.cpp         the numeric entries of /proc, a fresh
+//                                                       pass each call; fails without /proc
+//   OpenProcess, CloseHandle,     process_handles.cpp   read rights: the ptrace read check on
+//   TerminateProcess,                                   /proc/ID/exe (process_names.cpp);
+//   GetCurrentProcessId                                 terminate: the right to signal
+//                                                       (process_signals.cpp), by SIGKILL, and
+//                                                       the exit code is not passed on; ids are
+//                                                       those of the /proc that Volmo reads
+//   EnumProcessModules,           process_modules.cpp   one module: the executable, named by
+//   GetModuleBaseNameA                                  its /proc/ID/exe link
+//   GetProcessId,                 process_queries.cpp   the exit code of a process a signal
+//   GetExitCodeProcess                                  ended is 128 plus the signal's number
+//   GetLastError, FormatMessageA  last_error.cpp        codes are errno values; texts strerror's
+//   GetModuleHandleA,             version_api.cpp       the version block is an ELF section of
+//   GetModuleFileNameA,           (version_block.cpp)   the executable, found through
+//   GetFileVersionInfoSizeA,                            /proc/self/exe
+//   GetFileVersionInfoA,
+//   VerQueryValueA
+//   GetStdHandle, GetConsoleMode, console.cpp           a terminal is a file: never a console
+//   WriteConsoleW,
+//   MultiByteToWideChar
 #ifndef VOLMO_PLATFORM_LINUX_WIN32_API_H
 #define VOLMO_PLATFORM_LINUX_WIN32_API_H
 

@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -168,13 +166,6 @@ std::string OtherThreadOf(pid_t pid) {
   return other;
 }
 
-char StateOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t paren = text.rfind(')');
-  return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
-}
-
 // On a /proc mounted with hidepid, a user's processes that /proc hides from the user (setuid,
 // with file capabilities, non-dumpable) are still the user's to kill by id, unnamed; other
 // users' processes, threads and processes that have ended still are not.
@@ -240,7 +231,7 @@ TEST_F(LockedDown, HidepidHidesNoProcessTheUserMayKill) {
     ASSERT_FALSE(thread.empty());
     Victim ended = start_copy("hpEnded", {"chmod", "4755"});
     kill(ended.pid, SIGKILL);
-    while (StateOf(ended.pid) != 'Z') usleep(1000);
+    ASSERT_TRUE(AwaitZombie(ended.pid));
     for (const std::string& id : {roots.id, thread, ended.id}) {
       RunResult result = volmo_kill(id);
       EXPECT_EQ(result.exit_status, 255) << hidepid << " " << id << ": " << result.err;

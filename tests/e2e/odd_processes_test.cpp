@@ -199,12 +199,7 @@ TEST_F(OddProcesses, ZombieIsNotReportedAsTerminated) {
   pid_t zombie = fork();
   if (zombie == 0) _exit(0);
   const std::string id = std::to_string(zombie);
-  for (char state = 0; state != 'Z'; usleep(1000)) {
-    std::ifstream stat("/proc/" + id + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t paren = text.rfind(')');
-    state = paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
-  }
+  ASSERT_TRUE(AwaitZombie(zombie));
   EXPECT_EQ(ListedLines(id), std::vector<std::string>{id + "\t[unknown]"});
   RunResult kill = Volmo({"-k", id});
   EXPECT_EQ(kill.exit_status, 253);

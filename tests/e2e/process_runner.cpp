@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -214,4 +216,19 @@ bool VictimSet::WaitEnded(const Victim& victim, int* status, int timeout_seconds
   if (ended == ended_status_.end()) return false;
   *status = ended->second;
   return true;
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+}
+
+bool AwaitZombie(pid_t pid, int timeout_seconds) {
+  for (int waited_ms = 0; waited_ms < timeout_seconds * 1000; ++waited_ms) {
+    if (ProcessState(pid) == 'Z') return true;
+    usleep(1000);
+  }
+  return ProcessState(pid) == 'Z';
 }

@@ -32,6 +32,13 @@ void CopyExecutable(const std::string& from, const std::string& to);
 // A name that no other process on the machine bears.
 std::string UniqueName(const std::string& base);
 
+// The state letter of a process (R, S, Z, ...) from its /proc stat, 0 when it has none.
+char ProcessState(pid_t pid);
+
+// Waits up to timeout_seconds for a child of ours to end and stay unreaped (a zombie); false,
+// for the caller to fail on, when it did not.
+bool AwaitZombie(pid_t pid, int timeout_seconds = 10);
+
 struct Victim {
   pid_t pid;         // the process we started (the loader, where there is one)
   std::string name;  // the file name it runs under

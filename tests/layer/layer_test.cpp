@@ -52,13 +52,6 @@ std::string NameOf(DWORD id, DWORD access = READ_ACCESS) {
   return name;
 }
 
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  size_t paren = text.rfind(')');
-  return paren == std::string::npos || paren + 2 >= text.size() ? 0 : text[paren + 2];
-}
-
 // Waits up to ten seconds for a condition that a child brings about; false when it never came.
 template <typename Condition>
 bool Eventually(Condition condition) {
@@ -67,11 +60,6 @@ bool Eventually(Condition condition) {
     usleep(1000);
   }
   return condition();
-}
-
-// Waits, bounded, for a child to end and become a zombie, not yet reaped.
-bool AwaitZombie(pid_t pid) {
-  return Eventually([&] { return ProcessState(pid) == 'Z'; });
 }
 
 void ExpectKilled(VictimSet& victims, const Victim& victim) {
@@ -243,7 +231,7 @@ TEST_F(Layer, HandlesTellTheirProcessAndWhetherItHasEnded) {
   }
 }
 
-TEST_F(Layer, RightsGoverneWhatAHandleCanDo) {
+TEST_F(Layer, RightsGovernWhatAHandleCanDo) {
   Victim child = victims_->Start(UniqueName("layerRights"));
   const DWORD id = static_cast<DWORD>(child.pid);
   HMODULE module = nullptr;

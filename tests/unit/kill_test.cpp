@@ -139,7 +139,7 @@ TEST_F(KillCommand, FallsBackToTerminateAloneAndNamesTheProcessUnknown) {
   EXPECT_EQ(FakeTerminatedIds(), std::vector<DWORD>{50});
 }
 
-TEST_F(KillCommand, OpenFailureReportsTheIdAsTyped) {
+TEST_F(KillCommand, OpenFailureReportsTheIdInSignedDecimal) {
   FakeProcess protected_process = FakeNamedProcess(60, "csrss.exe");
   protected_process.grants_terminate = false;
   FakeAddProcess(protected_process);
@@ -150,6 +150,8 @@ TEST_F(KillCommand, OpenFailureReportsTheIdAsTyped) {
       {"60", "Error: Opening process: 60\n"},
       {"-5", "Error: Opening process: -5\n"},
       {"31337", "Error: Opening process: 31337\n"},
+      {"+0031337", "Error: Opening process: 31337\n"},
+      {"4294967295", "Error: Opening process: -1\n"},
   };
   for (const Case& c : cases) {
     CapturedRun run = RunKill(c.target);
