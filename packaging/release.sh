@@ -5,10 +5,18 @@
 #   volmo-VERSION-1.x86_64.rpm, volmo-VERSION-1.aarch64.rpm
 #                              the same as RPMs (rpm's rpmbuild)
 #   volmo-VERSION-win64.zip    Windows x86-64 (g++-mingw-w64-x86-64-posix and zip)
+#   volmo-VERSION-win64.msi    the same files as a Windows Installer package (wixl, msitools)
+#   Volmo.Volmo*.yaml, volmo.json
+#                              winget's and Scoop's manifests of the zip and the MSI
 #   SHA256SUMS                 for sha256sum -c
+# The manifests give each package's address as VOLMO_DOWNLOAD_URL/FILE: set VOLMO_DOWNLOAD_URL
+# to the folder where the release is published (the default is a placeholder). With
+# VOLMO_SIGN_CERT and VOLMO_SIGN_KEY set, volmo.exe and the MSI are signed (see
+# packaging/windows/sign.cmake).
 # It builds what the machine has the tools for and says plainly what it skips; its last line
 # says what it built and what it skipped, or "FAILED: <package>" (status 1, no SHA256SUMS) when
-# a build fails. Each build is made afresh in build-release/, executables and packages only (no
+# a build fails. It builds nothing when a changelog's newest entry is not the version of
+# CMakeLists.txt, and says so in its one line (packaging/check_versions.sh). Each build is made afresh in build-release/, executables and packages only (no
 # tests). Every timestamp in
 # the packages is SOURCE_DATE_EPOCH: the environment's, else the last commit's (see
 # packaging/cpack_project.cmake), so that two runs on one commit give the same bytes.
@@ -21,6 +29,12 @@ umask 022
 jobs=$(nproc 2>/dev/null || echo 2)
 have() { command -v "$1" >/dev/null 2>&1; }
 
+# The changelogs must name the version that the packages will carry (check_versions.sh).
+if ! packaging/check_versions.sh >/dev/null; then
+  packaging/check_versions.sh || true
+  exit 1
+fi
+
 rm -rf dist build-release
 mkdir -p dist
 
@@ -32,7 +46,8 @@ release() {
   cmake --preset "$1" -B "$dir" -DVOLMO_BUILD_TESTS=OFF -DVOLMO_STATIC=ON >/dev/null &&
     cmake --build "$dir" -j"$jobs" >/dev/null &&
     (cd "$dir" && cpack -B "$PWD/packages" >/dev/null) &&
-    find "$dir/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.rpm' -o -name '*.zip' \) \
+    find "$dir/packages" -maxdepth 1 \( -name '*.deb' -o -name '*.rpm' -o -name '*.zip' \
+      -o -name '*.msi' \) \
       -exec cp {} dist/ \;
 }
 
@@ -76,13 +91,30 @@ fi
 package "the amd64 $linux_packages" linux linux
 package "the arm64 $linux_packages" linux-arm64 arm64 aarch64-linux-gnu-g++ \
   'qemu-aarch64|qemu-aarch64-static'
-package "the Windows zip" windows-mingw windows \
+# The Windows build makes its MSI beside the zip where wixl and msibuild are at hand.
+windows_packages="zip and MSI"
+if ! have wixl || ! have msibuild; then
+  echo "SKIPPED: the MSI (needs wixl and msibuild: wixl msitools)"
+  skipped+=("the MSI")
+  windows_packages="zip"
+fi
+package "the Windows $windows_packages" windows-mingw windows \
   'x86_64-w64-mingw32-g++-posix|x86_64-w64-mingw32-g++' zip
 
 cd dist
 shopt -s nullglob
-packages=(*.deb *.rpm *.zip)
+packages=(*.deb *.rpm *.zip *.msi)
 sha256sum -- "${packages[@]}" > SHA256SUMS
+# winget's and Scoop's manifests, from the checksums just written; then their own checksums.
+zips=(volmo-*-win64.zip)
+if [ "${#zips[@]}" = 1 ]; then
+  version=${zips[0]#volmo-}
+  version=${version%-win64.zip}
+  cmake -DDIST="$PWD" -DVERSION="$version" \
+    -DURL="${VOLMO_DOWNLOAD_URL:-https://example.org/volmo/download/$version}" \
+    -P ../packaging/windows/store_manifests.cmake
+  sha256sum -- Volmo.Volmo*.yaml volmo.json >> SHA256SUMS
+fi
 echo "== dist/"
 cat SHA256SUMS
 echo "release: built $(joined "${built[@]}"); skipped $(joined "${skipped[@]}")"

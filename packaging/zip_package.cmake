@@ -1,4 +1,4 @@
-# CPack's External generator runs this on the staged Windows files (CPACK_EXTERNAL_PACKAGE_SCRIPT).
+# Packs the staged Windows files into the zip (included by windows/windows_packages.cmake).
 # It packs them with Info-ZIP the same way from any build of one commit: no extra fields (no
 # owner, no access or change time), members in name order, every file dated SOURCE_DATE_EPOCH
 # in UTC, no directory entries.

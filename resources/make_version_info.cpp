@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/version_section.h"
+#include "resources/version_section.h"
 
 namespace {
 

@@ -46,10 +46,9 @@ ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600
 clangxx=$(command -v clang++-14 || command -v clang++ || true)
 if [ -n "$clangxx" ] && [ -f "$("$clangxx" --print-runtime-dir)/libclang_rt.fuzzer-x86_64.a" ]; then
   echo "== Fuzz targets"
-  # The compiler is chosen once: changing it later would make CMake drop the preset's cache.
-  compiler=()
-  [ -f build-fuzz/CMakeCache.txt ] || compiler=(-DCMAKE_CXX_COMPILER="$clangxx")
-  cmake --preset fuzz "${compiler[@]}"
+  # The same compiler every time: the preset's bare "clang++" against the path cached by an
+  # earlier run would make CMake drop the cache, the preset's VOLMO_FUZZ with it.
+  cmake --preset fuzz -DCMAKE_CXX_COMPILER="$clangxx"
   cmake --build --preset fuzz -j"$jobs" --target fuzz_dispatch fuzz_text fuzz_version
   tests/fuzz/run_fuzzers.sh build-fuzz "${VOLMO_FUZZ_SECONDS:-10}"
 else

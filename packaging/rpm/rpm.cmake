@@ -4,10 +4,19 @@
 # build host is fixed, so two builds of one commit give the same bytes.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_RELEASE 1)
-set(CPACK_RPM_PACKAGE_LICENSE MIT)
+# The licences of everything in the executable, as an SPDX expression: a static one holds the
+# GNU C Library and GCC's runtime libraries too (see packaging/deb/static-copyright.in).
+if(VOLMO_STATIC)
+  set(CPACK_RPM_PACKAGE_LICENSE
+    "MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1")
+else()
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+endif()
 set(CPACK_RPM_PACKAGE_URL "https://example.org/volmo")
 set(CPACK_PACKAGE_RELOCATABLE OFF)
-set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
+# No group: Fedora dropped the tag, openSUSE's groups are others. CPack always writes one, so it
+# writes the value that rpm records for a package without the tag.
+set(CPACK_RPM_PACKAGE_GROUP Unspecified)
 set(CPACK_RPM_PACKAGE_SUMMARY "List the running processes and terminate one by id or name")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${VOLMO_PACKAGE_DESCRIPTION}")
 # rpm names the machine that builds; a cross build names the one it builds for.
@@ -19,12 +28,11 @@ endif()
 if(VOLMO_STATIC)
   set(CPACK_RPM_PACKAGE_AUTOREQ OFF)
 endif()
-# The standard directories belong to the system's own packages (filesystem, the shells, man):
-# the package owns only its own doc and licence directories.
+# The package owns every directory it makes that no package it requires owns (it requires none):
+# its doc and licence directories and the completion directories, which are the shells' but
+# may be absent; so rpm -e leaves nothing behind. The directories of the filesystem package
+# (/usr/share/man/man1, /usr/share/licenses, ...) stay the system's.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-  /usr/share/bash-completion /usr/share/bash-completion/completions
-  /usr/share/zsh /usr/share/zsh/site-functions
-  /usr/share/fish /usr/share/fish/vendor_completions.d
   /usr/share/man /usr/share/man/man1 /usr/share/licenses)
 set(CPACK_RPM_USER_FILELIST
   "%doc /usr/share/doc/volmo/changelog.gz"
@@ -45,28 +53,11 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define clamp_mtime_to_source_date_epoch 1
 %define _binary_payload w9.gzdio")
 
-# The %changelog section: packaging/debian/changelog's entries, each as rpm writes one.
-set(debian_changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${debian_changelog})
-file(STRINGS ${debian_changelog} changelog_lines)
-set(rpm_changelog "")
-foreach(line IN LISTS changelog_lines)
-  if(line MATCHES "^[a-z0-9.+-]+ \\(([^)]+)\\)")
-    set(entry_version "${CMAKE_MATCH_1}")
-    set(body "")
-  elseif(line MATCHES "^  \\* (.*)$")
-    string(APPEND body "- ${CMAKE_MATCH_1}\n")
-  elseif(line MATCHES "^    (.*)$")
-    string(APPEND body "  ${CMAKE_MATCH_1}\n")
-  elseif(line MATCHES "^ -- (.+>)  (.+)$")
-    set(who "${CMAKE_MATCH_1}")
-    execute_process(COMMAND date -u -d "${CMAKE_MATCH_2}" "+%a %b %d %Y"
-      OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    string(APPEND rpm_changelog
-      "* ${date} ${who} - ${entry_version}-${CPACK_RPM_PACKAGE_RELEASE}\n${body}\n")
-  endif()
-endforeach()
-if(rpm_changelog STREQUAL "")
-  message(FATAL_ERROR "packaging/debian/changelog has no entry")
+# The %changelog section: volmo.spec's, the RPM changelog of both kinds of RPM.
+set(rpm_spec ${PROJECT_SOURCE_DIR}/packaging/rpm/volmo.spec)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${rpm_spec})
+file(READ ${rpm_spec} spec)
+if(NOT spec MATCHES "\n%changelog\n(\\*.*)$")
+  message(FATAL_ERROR "packaging/rpm/volmo.spec has no %changelog entry")
 endif()
-file(WRITE ${CPACK_RPM_CHANGELOG_FILE} "${rpm_changelog}")
+file(WRITE ${CPACK_RPM_CHANGELOG_FILE} "${CMAKE_MATCH_1}")

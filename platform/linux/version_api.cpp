@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/linux/version_block.h"
-#include "platform/linux/version_section.h"
+#include "resources/version_section.h"
 #include "platform/linux/win32_api.h"
 
 namespace {

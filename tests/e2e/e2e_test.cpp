@@ -152,7 +152,7 @@ bool HidePeVersionResource(std::string& pe) {
   return false;
 }
 
-TEST_F(EndToEnd, WindowsExecutableCarriesItsIconAndVersionResources) {
+TEST_F(EndToEnd, WindowsExecutableCarriesItsIconVersionAndManifestResources) {
   if (!ForWindows()) GTEST_SKIP() << "ELF has no icon; the Linux version block is tested apart";
   const std::string pe = ReadFileBytes(exe_);
   size_t count = 0;
@@ -160,8 +160,8 @@ TEST_F(EndToEnd, WindowsExecutableCarriesItsIconAndVersionResources) {
   ASSERT_NE(entries, 0u) << "no resource section";
   std::vector<std::uint32_t> types;
   for (size_t k = 0; k < count; ++k) types.push_back(Little(pe, entries + 8 * k, 4));
-  // RT_ICON, RT_GROUP_ICON, RT_VERSION.
-  EXPECT_EQ(types, (std::vector<std::uint32_t>{3, 14, 16}));
+  // RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST.
+  EXPECT_EQ(types, (std::vector<std::uint32_t>{3, 14, 16, 24}));
 }
 
 TEST_F(EndToEnd, ExecutableWithoutVersionInformationShowsUnknown) {
@@ -245,12 +245,12 @@ TEST_F(EndToEnd, KillByNameInAnotherCaseTerminatesTheFirstOfThatName) {
   RunResult run = Volmo({"-K", Upper(name), "further"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, Out("Terminating Process - " + ids[0] + " : " + name + "\n"));
-  // Exactly one of the two ended: the one listed first.
+  // Exactly one of the two ended: the one listed first. It is waited for before the second
+  // listing, which would otherwise catch it between the signal and its end.
+  ExpectKilled(*victims_, first.id == ids[0] ? first : second);
   std::vector<std::string> left = ListedIds(name);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0], ids[1]);
-  const Victim& killed = victims_->IsRunning(first) ? second : first;
-  ExpectKilled(*victims_, killed);
 }
 
 TEST_F(EndToEnd, NameMustMatchWhollyAndUnknownNamesAreNotFound) {
@@ -328,7 +328,9 @@ TEST_F(EndToEnd, SearchByNameNeverPicksVolmoItself) {
 
 // Processes start and end all the time while Volmo lists and kills: every run ends by itself
 // with a well-formed answer, and of all the processes the test starts, only the ones it named
-// to Volmo ever die by its hand.
+// to Volmo ever die by its hand. (That a process which took a found process's id between the
+// search and the kill is spared cannot be arranged from out here, within one run of Volmo: the
+// unit test ByNameSparesAProcessThatTookTheIdAfterTheSearch shows it.)
 TEST_F(EndToEnd, ChurnNeverCrashesAndNeverKillsTheWrongProcess) {
   if (ForWindows()) GTEST_SKIP() << "churn runs against the Linux build";
   const std::string others = UniqueName("churnOther");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/linux/version_block.h"
-#include "platform/linux/version_section.h"
+#include "resources/version_section.h"
 #include "platform/linux/win32_api.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/linux/version_block.h"
-#include "platform/linux/version_section.h"
+#include "resources/version_section.h"
 #include "process/process_services.h"
 #include "tests/e2e/process_runner.h"
 

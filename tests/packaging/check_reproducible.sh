@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two release builds of the same tree give the same bytes: the executables (with their symbols),
-# both .deb files, both RPMs, the zip and SHA256SUMS. The tree's tracked files, edits included, are copied
+# both .deb files, both RPMs, the zip, the MSI, the winget and Scoop manifests and SHA256SUMS. The tree's tracked files, edits included, are copied
 # twice (with new files not yet added), to directories of different depths; the second copy has other file times, and is built
 # under another umask and time zone. Where the bytes differ, it shows where. It also checks
 # that the release made every package this machine can build, and that sha256sum -c passes.
@@ -50,7 +50,11 @@ if have aarch64-linux-gnu-g++ && have qemu-aarch64; then
   expected+=("volmo_${version}_arm64.deb")
   if have rpmbuild; then expected+=("volmo-${version}-1.aarch64.rpm"); fi
 fi
-if (have x86_64-w64-mingw32-g++-posix || have x86_64-w64-mingw32-g++) && have zip; then expected+=("volmo-${version}-win64.zip"); fi
+if (have x86_64-w64-mingw32-g++-posix || have x86_64-w64-mingw32-g++) && have zip; then
+  expected+=("volmo-${version}-win64.zip" Volmo.Volmo.yaml Volmo.Volmo.locale.en-US.yaml
+    Volmo.Volmo.installer.yaml volmo.json)
+  if have wixl && have msibuild; then expected+=("volmo-${version}-win64.msi"); fi
+fi
 [ "$(ls "$first/dist" | sort)" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
   fail "dist/ holds $(ls "$first/dist" | tr '\n' ' '), not ${expected[*]}"
 (cd "$first/dist" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c"
@@ -61,6 +65,7 @@ contents() {
     *.deb) dpkg-deb -I "$1" && dpkg-deb -c "$1" ;;
     *.rpm) rpm -qpilv --changelog "$1" && rpm -qp --qf '%{BUILDHOST} %{BUILDTIME}\n' "$1" ;;
     *.zip) zipinfo -v "$1" ;;
+    *.msi) msiinfo suminfo "$1" && msiinfo tables "$1" && msiextract -l "$1" ;;
   esac
 }
 

@@ -22,7 +22,10 @@ package=$scratch/out/volmo-$version-1.$architecture.rpm
 query() { rpm -qp --qf "$1" "$package"; }
 
 tags=$(query '%{NAME}|%{VERSION}|%{RELEASE}|%{ARCH}|%{LICENSE}|%{GROUP}|%{BUILDHOST}|%{BUILDTIME}')
-[ "$tags" = "volmo|$version|1|$architecture|MIT|Applications/System|volmo.build|$SOURCE_DATE_EPOCH" ] ||
+# The licence is that of everything in the static executable; the group is what rpm records for
+# a package without one.
+licence="MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1"
+[ "$tags" = "volmo|$version|1|$architecture|$licence|Unspecified|volmo.build|$SOURCE_DATE_EPOCH" ] ||
   fail "name|version|release|arch|licence|group|build host|build time: $tags"
 for tag in URL SUMMARY DESCRIPTION PACKAGER VENDOR; do
   [ -n "$(query "%{$tag}" | sed '/^(none)$/d')" ] || fail "no $tag"
@@ -31,17 +34,24 @@ done
 requires=$(rpm -qpR "$package" | grep -v '^rpmlib(' || true)
 [ -z "$requires" ] || fail "the package requires:"$'\n'"$requires"
 
-# Exactly these files and directories, with these modes, all owned by root: the package owns
-# only its own directories, not the system's (/usr/share/man/man1, the shells' directories).
+# Exactly these files and directories, with these modes, all owned by root: the package owns the
+# directories it makes that no package it requires owns (it requires none), and leaves the
+# filesystem package's (/usr/share/man/man1, /usr/share/licenses) to it.
 files=$(query '[%{FILEMODES:perms} %{FILEUSERNAME}:%{FILEGROUPNAME} %{FILENAMES}\n]' | sort -k3)
 expected="-rwxr-xr-x root:root /usr/bin/volmo
+drwxr-xr-x root:root /usr/share/bash-completion
+drwxr-xr-x root:root /usr/share/bash-completion/completions
 -rw-r--r-- root:root /usr/share/bash-completion/completions/volmo
 drwxr-xr-x root:root /usr/share/doc/volmo
 -rw-r--r-- root:root /usr/share/doc/volmo/changelog.gz
+drwxr-xr-x root:root /usr/share/fish
+drwxr-xr-x root:root /usr/share/fish/vendor_completions.d
 -rw-r--r-- root:root /usr/share/fish/vendor_completions.d/volmo.fish
 drwxr-xr-x root:root /usr/share/licenses/volmo
 -rw-r--r-- root:root /usr/share/licenses/volmo/LICENSE
 -rw-r--r-- root:root /usr/share/man/man1/volmo.1.gz
+drwxr-xr-x root:root /usr/share/zsh
+drwxr-xr-x root:root /usr/share/zsh/site-functions
 -rw-r--r-- root:root /usr/share/zsh/site-functions/_volmo"
 [ "$files" = "$expected" ] || fail "the package holds:"$'\n'"$files"
 [ "$(rpm -qpL "$package")" = /usr/share/licenses/volmo/LICENSE ] || fail "the licence is not %license"
