@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "cli/standard_output.h"
 
@@ -76,6 +77,23 @@ static void WriteUnknownName(Char* name) {
 // memory, where it may write any name). The module list is the gate: a process whose list cannot
 // be read is still starting (created suspended) or ending, and is named by nothing. A name that
 // does not fit, with its zero, is not read: it is never compared or printed cut.
+// Where the base name begins in path (length units): after its last separator.
+template <typename Unit>
+static const Unit* BaseNameOf(const Unit* path, DWORD length) {
+  DWORD start = length;
+  while (start > 0 && path[start - 1] != PATH_SEPARATOR) --start;
+  return path + start;
+}
+
+#ifdef __GLIBC__
+// A listing names every process: glibc's backward search costs a few instructions a name.
+template <>
+const char* BaseNameOf(const char* path, DWORD length) {
+  const void* separator = memrchr(path, PATH_SEPARATOR, length);
+  return separator != nullptr ? static_cast<const char*>(separator) + 1 : path;
+}
+#endif
+
 static bool ReadNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
   HMODULE first_module = nullptr;
   DWORD bytes_needed = 0;
@@ -89,36 +107,36 @@ static bool ReadNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
   if (!QueryFullProcessImageNameNative(process, 0, path, &length) || length >= MAX_LONG_PATH - 1) {
     return false;
   }
-  DWORD start = length;
-  while (start > 0 && path[start - 1] != PATH_SEPARATOR) --start;
-  const DWORD name_length = length - start;
+  const NATIVECHAR* base = BaseNameOf(path, length);
+  const DWORD name_length = static_cast<DWORD>(path + length - base);
   if (name_length == 0 || name_length >= size) return false;
-  for (DWORD i = 0; i < name_length; ++i) name[i] = path[start + i];
+  std::memcpy(name, base, name_length * sizeof(NATIVECHAR));
   name[name_length] = 0;
   return true;
 }
 
-// The 8-bit text of a name in the system's own text, into name (size bytes): on Linux the same
-// bytes; on Windows the name through the ANSI code page, as the system's 8-bit forms give it
-// (look-alikes for some characters, "?" for the rest). False when it does not fit whole: a
-// double-byte or UTF-8 name is never cut inside a character.
-[[maybe_unused]] static bool NarrowName(const char* native, char* name, DWORD size) {
-  const size_t length = std::strlen(native);
-  if (length >= size) return false;
-  std::memcpy(name, native, length + 1);
-  return true;
-}
-
+// The 8-bit text of a name in the system's own text, into name (size bytes): on Windows the name
+// through the ANSI code page, as the system's 8-bit forms give it (look-alikes for some
+// characters, "?" for the rest). False when it does not fit whole: a double-byte or UTF-8 name is
+// never cut inside a character.
 [[maybe_unused]] static bool NarrowName(const WCHAR* native, char* name, DWORD size) {
   const int bytes = static_cast<int>(size < INT_MAX ? size : INT_MAX);
   return WideCharToMultiByte(CP_ACP, 0, native, -1, name, bytes, nullptr, nullptr) > 0;
 }
 
-void GetProcessName(HANDLE process, char* name, DWORD size) {
-  NATIVECHAR native[NAME_SIZE];
-  if (!ReadNativeName(process, native, NAME_SIZE) || !NarrowName(native, name, size)) {
-    WriteUnknownName(name);
+// Reads the 8-bit name: where the system's own text is 8-bit (Linux), straight into name.
+template <typename Native>
+static bool ReadNarrowName(HANDLE process, char* name, DWORD size) {
+  if constexpr (std::is_same<Native, char>::value) {
+    return ReadNativeName(process, reinterpret_cast<Native*>(name), size);
+  } else {
+    Native native[NAME_SIZE];
+    return ReadNativeName(process, native, NAME_SIZE) && NarrowName(native, name, size);
   }
+}
+
+void GetProcessName(HANDLE process, char* name, DWORD size) {
+  if (!ReadNarrowName<NATIVECHAR>(process, name, size)) WriteUnknownName(name);
 }
 
 void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
