@@ -24,7 +24,7 @@ static const int OUTPUT_FAILED = -4;
 static const int NO_COMMAND = 1;
 
 // The words people type first to ask a program how it is used. "/?" is the Windows habit.
-static bool IsHelpWord(const char* word) {
+static bool IsHelpWord(const NATIVECHAR* word) {
   for (const char* help : {"-h", "--help", "-?", "/?"}) {
     if (EqualsIgnoringCase(word, help)) return true;
   }
@@ -36,13 +36,16 @@ static void ShowVersionAndUsage() {
   PrintUsage();
 }
 
+// The command word is decided on the system's own text, what the user typed: on Windows the 8-bit
+// text spells a full-width "－ｌ" or a typeset "‐l" (U+2010) as "-l", and neither is a command.
+// The 8-bit text is only echoed.
 static int RunCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
-  if (argc > 1 && argv[1] != nullptr) {
-    const char* command = argv[1];
+  if (argc > 1 && argv[1] != nullptr && native_argv[1] != nullptr) {
+    const NATIVECHAR* command = native_argv[1];
     if (EqualsIgnoringCase(command, "-l")) return ListProcesses();
     if (EqualsIgnoringCase(command, "-k")) {
       // Without a target there is nothing to kill: show how the command is written.
-      if (argc < 3 || argv[2] == nullptr) {
+      if (argc < 3 || argv[2] == nullptr || native_argv[2] == nullptr) {
         PrintUsage();
         return NO_COMMAND;
       }
@@ -52,7 +55,7 @@ static int RunCommand(int argc, char* argv[], NATIVECHAR* native_argv[]) {
       ShowVersionAndUsage();
       return 0;
     }
-    PrintOutput("Unknown command: %s", command);
+    PrintOutput("Unknown command: %s", argv[1]);
     return NO_COMMAND;
   }
   ShowVersionAndUsage();

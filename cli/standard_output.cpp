@@ -156,7 +156,8 @@ void PrintOutputListingLine(int id, const char* name, size_t length,
     std::fwrite(line, 1, static_cast<size_t>(end + length + 1 - line), stdout);
     return;
   }
-  // A name longer than any the listing reads goes out as it is, after the id.
+  // A longer name goes out after the id as it is: no Linux file name is (they end at 255
+  // bytes), a Windows one only in a code page of several bytes a character.
   std::fwrite(line, 1, static_cast<size_t>(end - line), stdout);
   std::fwrite(name, 1, length, stdout);
   std::fputc('\n', stdout);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cli/standard_output.h"
 
@@ -11,6 +12,7 @@ const char ATTRIBUTION_LINE[] =
 static const char VERSION_LOOKUP_PATH[] = "\\StringFileInfo\\0c0904b0\\FileVersion";
 static const char UNKNOWN_VERSION[] = "Unknown";
 static const DWORD TEXT_BUFFER_SIZE = 1024;
+static const DWORD FIRST_PATH_SIZE = MAX_PATH;
 
 // Copies a zero-terminated text into a buffer of size bytes, cut to fit and always terminated.
 static void CopyTextBounded(char* to, const char* from, DWORD size) {
@@ -40,13 +42,24 @@ static bool ReadFileVersionText(const NATIVECHAR* path, char* version, DWORD siz
   return found;
 }
 
+// Reads the full path of the file that module was loaded from into path, whatever its length: the
+// buffer grows from MAX_PATH units until the path fits, up to the longest path that the system
+// names a file by. A path that did not fit is cut, and names some other file, or none: false.
+static bool ReadModulePath(HMODULE module, std::vector<NATIVECHAR>* path) {
+  for (DWORD size = FIRST_PATH_SIZE;; size = size < MAX_LONG_PATH / 2 ? size * 2 : MAX_LONG_PATH) {
+    path->resize(size);
+    const DWORD length = GetModuleFileNameNative(module, path->data(), size);
+    if (length == 0) return false;
+    if (length < size) return true;
+    if (size == MAX_LONG_PATH) return false;
+  }
+}
+
 void ShowVersion(HMODULE module, const char* name) {
-  NATIVECHAR module_path[TEXT_BUFFER_SIZE];
+  std::vector<NATIVECHAR> module_path;
   char version[TEXT_BUFFER_SIZE];
-  DWORD path_length = GetModuleFileNameNative(module, module_path, TEXT_BUFFER_SIZE);
-  // A path that did not fit is cut, and names some other file, or none.
-  bool have_path = path_length > 0 && path_length < TEXT_BUFFER_SIZE;
-  if (!have_path || !ReadFileVersionText(module_path, version, TEXT_BUFFER_SIZE)) {
+  if (!ReadModulePath(module, &module_path) ||
+      !ReadFileVersionText(module_path.data(), version, TEXT_BUFFER_SIZE)) {
     CopyTextBounded(version, UNKNOWN_VERSION, TEXT_BUFFER_SIZE);
   }
   WriteOutputLine((std::string(name) + " Version " + version).c_str());

@@ -16,8 +16,9 @@
 #   -z relro -z now            relocations resolved at start, then made read-only;
 #   -z noexecstack             a stack that is never executable.
 # Windows (mingw-w64): address randomisation with high entropy, DEP (NX), both defaults of
-#   binutils written out here so that no toolchain can drop them, and the stack protector
-#   (libssp, linked statically with the rest).
+#   binutils written out here so that no toolchain can drop them, and the stack protector:
+#   volmo.exe brings its own canary and failure (platform/windows/stack_protector.cpp), which
+#   load no library before wmain; the other programs that link our libraries take libssp's.
 set(volmo_hardened_code volmo volmo_program)
 if(TARGET volmo_linux_layer)
   list(APPEND volmo_hardened_code volmo_linux_layer)

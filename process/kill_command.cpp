@@ -69,13 +69,13 @@ BOOL FindProcessByName(const NATIVECHAR* name, DWORD* process_id) {
   if (!TakeProcessSnapshot(&process_ids)) return FALSE;
   // Volmo must never pick itself: it would end before its line is written.
   const DWORD own_id = GetCurrentProcessId();
-  NATIVECHAR candidate_name[MAX_PATH];
+  NATIVECHAR candidate_name[NAME_SIZE];
   DWORD found = 0;
   for (size_t i = 0; i < process_ids.size() && found == 0; ++i) {
     if (process_ids[i] == own_id) continue;
     HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_ids[i]);
     if (process == nullptr) continue;
-    GetProcessNativeName(process, candidate_name, MAX_PATH);
+    GetProcessNativeName(process, candidate_name, NAME_SIZE);
     if (EqualsIgnoringCase(name, candidate_name)) found = process_ids[i];
     CloseHandle(process);
   }
@@ -84,8 +84,8 @@ BOOL FindProcessByName(const NATIVECHAR* name, DWORD* process_id) {
 }
 
 static bool StillBearsName(HANDLE process, const NATIVECHAR* name) {
-  NATIVECHAR current_name[MAX_PATH];
-  GetProcessNativeName(process, current_name, MAX_PATH);
+  NATIVECHAR current_name[NAME_SIZE];
+  GetProcessNativeName(process, current_name, NAME_SIZE);
   return EqualsIgnoringCase(name, current_name);
 }
 
@@ -103,10 +103,23 @@ static bool IsHandleOfId(HANDLE process, DWORD id) {
 }
 
 // Whether the process behind the handle has already ended. A process that has exited still opens
-// while some program holds a handle to it, and Wine even reports its termination as done.
+// while some program holds a handle to it, and Wine even reports its termination as done. Its
+// exit time tells, whatever code it exited with: one that exited with 259 (STILL_ACTIVE) would
+// look alive by its code. Where the handle cannot read the times, the exit code tells.
 static bool HasEnded(HANDLE process) {
+  FILETIME creation_time{}, exit_time{}, kernel_time{}, user_time{};
+  if (GetProcessTimes(process, &creation_time, &exit_time, &kernel_time, &user_time)) {
+    return exit_time.dwLowDateTime != 0 || exit_time.dwHighDateTime != 0;
+  }
   DWORD exit_code = 0;
   return GetExitCodeProcess(process, &exit_code) && exit_code != STILL_ACTIVE;
+}
+
+// Whether the system marks the process critical: its end stops the machine. A handle that cannot
+// tell (terminate rights alone) leaves it not critical.
+static bool IsCritical(HANDLE process) {
+  BOOL critical = FALSE;
+  return IsProcessCritical(process, &critical) && critical;
 }
 
 static int ReportNotFound(const char* target, const NATIVECHAR* native_target) {
@@ -128,7 +141,8 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
   const DWORD id = static_cast<DWORD>(process_id);
   HANDLE process = OpenProcess(KILL_ACCESS, FALSE, id);
   if (process == nullptr) process = OpenProcess(KILL_ACCESS_FALLBACK, FALSE, id);
-  if (process != nullptr && !IsHandleOfId(process, id)) {
+  // A critical process is refused as one that cannot be opened.
+  if (process != nullptr && (!IsHandleOfId(process, id) || IsCritical(process))) {
     CloseHandle(process);
     process = nullptr;
   }
@@ -142,9 +156,9 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
     CloseHandle(process);
     return ReportNotFound(target, native_target);
   }
-  char name[MAX_PATH];
-  NATIVECHAR native_name[MAX_PATH];
-  GetPrintableProcessName(process, name, native_name, MAX_PATH);
+  char name[NAME_SIZE];
+  NATIVECHAR native_name[NAME_SIZE];
+  GetPrintableProcessName(process, name, native_name, NAME_SIZE);
   PrintOutputNumberAndName("Terminating Process - %d : %s\n", process_id, name, native_name);
   const BOOL terminated = !HasEnded(process) && TerminateProcess(process, KILL_EXIT_CODE);
   CloseHandle(process);

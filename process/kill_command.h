@@ -23,10 +23,10 @@ BOOL FindProcessByName(const NATIVECHAR* name, DWORD* process_id);
 // Terminates the process that target names by id or, when it is not written as an id or its
 // value is 0, by name. native_target is the same argument in the system's own text: it decides
 // between id and name, and names are compared in it. An id must be exactly the process's own.
-// Returns 0 when termination was requested and granted, -1 when the process cannot be opened,
-// -2 when no process bears the name, -3 when the system refused the termination or the process
-// had already ended, -5 (ENUMERATION_FAILED) when a name was to be searched but no snapshot could
-// be taken.
+// Returns 0 when termination was requested and granted, -1 when the process cannot be opened or
+// the system marks it critical (its end would stop the machine), -2 when no process bears the
+// name, -3 when the system refused the termination or the process had already ended, -5
+// (ENUMERATION_FAILED) when a name was to be searched but no snapshot could be taken.
 int KillProcess(const char* target, const NATIVECHAR* native_target);
 
 #endif

@@ -1,9 +1,11 @@
 #include "process/process_list.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "cli/standard_output.h"
 
@@ -69,32 +71,76 @@ static void WriteUnknownName(Char* name) {
   for (size_t i = 0; i < sizeof(UNKNOWN_NAME); ++i) name[i] = static_cast<Char>(UNKNOWN_NAME[i]);
 }
 
-// Reads the base name of the process's first module, its executable, into name (size units, at
-// least 10) with read_base_name, the 8-bit or the native form of GetModuleBaseName.
-// "[unknown]" is written only when no name came: a name that did overwrites it whole, so a
-// reused buffer never shows an earlier process's name either way.
-template <typename Char, typename ReadBaseName>
-static void ReadProcessName(HANDLE process, Char* name, DWORD size, ReadBaseName read_base_name) {
+// Reads the base name of the process's executable into name (size units, at least 10), in the
+// system's own text, and says whether it did. The name is the kernel's record of the image the
+// process was started from, which the process cannot change (the loader's entry lies in its own
+// memory, where it may write any name). The module list is the gate: a process whose list cannot
+// be read is still starting (created suspended) or ending, and is named by nothing. A name that
+// does not fit, with its zero, is not read: it is never compared or printed cut.
+// Where the base name begins in path (length units): after its last separator.
+template <typename Unit>
+static const Unit* BaseNameOf(const Unit* path, DWORD length) {
+  DWORD start = length;
+  while (start > 0 && path[start - 1] != PATH_SEPARATOR) --start;
+  return path + start;
+}
+
+#ifdef __GLIBC__
+// A listing names every process: glibc's backward search costs a few instructions a name.
+template <>
+const char* BaseNameOf(const char* path, DWORD length) {
+  const void* separator = memrchr(path, PATH_SEPARATOR, length);
+  return separator != nullptr ? static_cast<const char*>(separator) + 1 : path;
+}
+#endif
+
+static bool ReadNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
   HMODULE first_module = nullptr;
   DWORD bytes_needed = 0;
-  DWORD length = 0;
-  if (EnumProcessModules(process, &first_module, sizeof(first_module), &bytes_needed)) {
-    length = read_base_name(process, first_module, name, size);
+  if (!EnumProcessModules(process, &first_module, sizeof(first_module), &bytes_needed)) {
+    return false;
   }
-  if (length == 0) {
-    WriteUnknownName(name);
-    return;
+  // One unit is kept back, so that even a call that writes its zero one past the size it was
+  // given stays inside the buffer.
+  NATIVECHAR path[MAX_LONG_PATH];
+  DWORD length = MAX_LONG_PATH - 1;
+  if (!QueryFullProcessImageNameNative(process, 0, path, &length) || length >= MAX_LONG_PATH - 1) {
+    return false;
   }
-  // Some implementations leave a cut name without its terminating zero.
-  name[length < size ? length : size - 1] = 0;
+  const NATIVECHAR* base = BaseNameOf(path, length);
+  const DWORD name_length = static_cast<DWORD>(path + length - base);
+  if (name_length == 0 || name_length >= size) return false;
+  std::memcpy(name, base, name_length * sizeof(NATIVECHAR));
+  name[name_length] = 0;
+  return true;
+}
+
+// The 8-bit text of a name in the system's own text, into name (size bytes): on Windows the name
+// through the ANSI code page, as the system's 8-bit forms give it (look-alikes for some
+// characters, "?" for the rest). False when it does not fit whole: a double-byte or UTF-8 name is
+// never cut inside a character.
+[[maybe_unused]] static bool NarrowName(const WCHAR* native, char* name, DWORD size) {
+  const int bytes = static_cast<int>(size < INT_MAX ? size : INT_MAX);
+  return WideCharToMultiByte(CP_ACP, 0, native, -1, name, bytes, nullptr, nullptr) > 0;
+}
+
+// Reads the 8-bit name: where the system's own text is 8-bit (Linux), straight into name.
+template <typename Native>
+static bool ReadNarrowName(HANDLE process, char* name, DWORD size) {
+  if constexpr (std::is_same<Native, char>::value) {
+    return ReadNativeName(process, reinterpret_cast<Native*>(name), size);
+  } else {
+    Native native[NAME_SIZE];
+    return ReadNativeName(process, native, NAME_SIZE) && NarrowName(native, name, size);
+  }
 }
 
 void GetProcessName(HANDLE process, char* name, DWORD size) {
-  ReadProcessName(process, name, size, GetModuleBaseNameA);
+  if (!ReadNarrowName<NATIVECHAR>(process, name, size)) WriteUnknownName(name);
 }
 
 void GetProcessNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
-  ReadProcessName(process, name, size, GetModuleBaseNameNative);
+  if (!ReadNativeName(process, name, size)) WriteUnknownName(name);
 }
 
 static bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -185,12 +231,12 @@ size_t GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_na
 int ListProcesses() {
   std::vector<DWORD> process_ids;
   if (!TakeProcessSnapshot(&process_ids)) return ReportEnumerationFailure();
-  char name[MAX_PATH];
-  NATIVECHAR native_name[MAX_PATH];
+  char name[NAME_SIZE];
+  NATIVECHAR native_name[NAME_SIZE];
   for (DWORD process_id : process_ids) {
     HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_id);
     if (process == nullptr) continue;
-    const size_t length = GetPrintableProcessName(process, name, native_name, MAX_PATH);
+    const size_t length = GetPrintableProcessName(process, name, native_name, NAME_SIZE);
     PrintOutputListingLine(static_cast<int>(process_id), name, length, native_name);
     CloseHandle(process);
   }

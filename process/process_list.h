@@ -37,8 +37,16 @@ BOOL TakeProcessSnapshot(std::vector<DWORD>* process_ids);
 // snapshot failed, before anything else can set the last error.
 int ReportEnumerationFailure();
 
+// The size of a name buffer, in units: room for any file name (at most 255 units of the
+// system's own text) in any 8-bit text, where a unit takes at most 3 bytes (UTF-8; 2 in the
+// double-byte code pages).
+const DWORD NAME_SIZE = 3 * MAX_PATH;
+
 // Writes the base name of the process's executable into name (size bytes, at least 10), or
-// "[unknown]" when it cannot be read. The text is always zero-terminated.
+// "[unknown]" when it cannot be read. The name is the system's record of the file the process
+// was started from, read only once the process's module list can be read (a process still
+// starting has none); a name that does not fit whole is not read. The text is always
+// zero-terminated.
 void GetProcessName(HANDLE process, char* name, DWORD size);
 
 // The same in the system's own text (see NATIVECHAR), for comparing names exactly.

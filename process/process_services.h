@@ -10,6 +10,8 @@
 #include <psapi.h>
 #include <winver.h>
 
+#include "platform/windows/process_criticality.h"
+
 // The system's own text, in which file paths and process names are exact: UTF-16 on Windows.
 // The 8-bit ("A") forms pass them through the ANSI code page, which spells some characters as
 // look-alikes ("Ａ" as "A") and the rest as "?", so two names can read the same. Paths and the
@@ -18,7 +20,12 @@ typedef WCHAR NATIVECHAR;
 #define GetModuleFileNameNative GetModuleFileNameW
 #define GetFileVersionInfoSizeNative GetFileVersionInfoSizeW
 #define GetFileVersionInfoNative GetFileVersionInfoW
-#define GetModuleBaseNameNative GetModuleBaseNameW
+#define QueryFullProcessImageNameNative QueryFullProcessImageNameW
+
+// Paths name directories with a backslash; the longest path that Windows names a file by is
+// 32,767 units (long paths enabled), and a file name, the last part of a path, at most 255.
+const WCHAR PATH_SEPARATOR = L'\\';
+const DWORD MAX_LONG_PATH = 32768;
 
 // Printed names are in the ANSI code page, where the bytes 0x80 to 0x9F are characters, not
 // controls; unless that code page is UTF-8 (65001), as Windows lets a machine choose.
@@ -31,7 +38,10 @@ typedef char NATIVECHAR;
 #define GetModuleFileNameNative GetModuleFileNameA
 #define GetFileVersionInfoSizeNative GetFileVersionInfoSizeA
 #define GetFileVersionInfoNative GetFileVersionInfoA
-#define GetModuleBaseNameNative GetModuleBaseNameA
+#define QueryFullProcessImageNameNative QueryFullProcessImageNameA
+
+const char PATH_SEPARATOR = '/';
+const DWORD MAX_LONG_PATH = 4096;  // PATH_MAX: the longest path the kernel gives
 
 // Printed names are UTF-8 by custom: the bytes C2 80 to C2 9F there are the C1 control
 // characters U+0080 to U+009F (CSI, NEL, ...), which many terminals obey.

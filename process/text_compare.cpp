@@ -2,8 +2,8 @@
 
 #include "platform/ascii_fold.h"
 
-template <typename Unit>
-static bool EqualUnitsIgnoringCase(const Unit* l, const Unit* r) {
+template <typename LeftUnit, typename RightUnit>
+static bool EqualUnitsIgnoringCase(const LeftUnit* l, const RightUnit* r) {
   for (; *l != 0 && *r != 0; ++l, ++r) {
     // Most pairs are equal as they stand; only the rest are folded.
     if (*l != *r && FoldAsciiCapital(*l) != FoldAsciiCapital(*r)) return false;
@@ -19,4 +19,8 @@ bool EqualsIgnoringCase(const char* left, const char* right) {
 
 bool EqualsIgnoringCase(const wchar_t* left, const wchar_t* right) {
   return EqualUnitsIgnoringCase(left, right);
+}
+
+bool EqualsIgnoringCase(const wchar_t* text, const char* word) {
+  return EqualUnitsIgnoringCase(text, reinterpret_cast<const unsigned char*>(word));
 }

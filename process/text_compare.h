@@ -8,5 +8,8 @@
 bool EqualsIgnoringCase(const char* left, const char* right);
 // The same for UTF-16 texts: only A-Z fold, every other unit must match exactly.
 bool EqualsIgnoringCase(const wchar_t* left, const wchar_t* right);
+// The same for a UTF-16 text and an ASCII word: a full-width letter or a typographic dash in the
+// text never matches the word's letter or hyphen.
+bool EqualsIgnoringCase(const wchar_t* text, const char* word);
 
 #endif

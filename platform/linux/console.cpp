@@ -26,3 +26,9 @@ int MultiByteToWideChar(UINT /*code_page*/, DWORD /*flags*/, const char* /*text*
                         WCHAR* /*wide*/, int /*wide_units*/) {
   return 0;
 }
+
+int WideCharToMultiByte(UINT /*code_page*/, DWORD /*flags*/, const WCHAR* /*wide*/,
+                        int /*wide_units*/, char* /*text*/, int /*length*/,
+                        const char* /*default_char*/, PBOOL /*used_default_char*/) {
+  return 0;
+}

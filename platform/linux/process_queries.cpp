@@ -1,6 +1,8 @@
 // What an open process handle of our Linux layer says about its process: which process it is,
-// and whether it has ended and with what code.
+// its executable's path, whether it has ended and with what code, and whether it is critical.
 #include <sys/wait.h>
+
+#include <cstring>
 
 #include "platform/linux/proc_files.h"
 #include "platform/linux/process_handles.h"
@@ -42,4 +44,30 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
     return TRUE;
   }
   return ReadExitCode(handle->proc_dir, exit_code) ? TRUE : FALSE;
+}
+
+BOOL QueryFullProcessImageNameA(HANDLE process, DWORD /*flags*/, char* name, DWORD* size) {
+  const ProcessHandle* handle = HandleFromUser(process);
+  if (handle == nullptr || (handle->access & PROCESS_QUERY_INFORMATION) == 0 ||
+      handle->executable_length < 0 || name == nullptr || size == nullptr) {
+    return FALSE;
+  }
+  const DWORD length = static_cast<DWORD>(handle->executable_length);
+  if (length >= *size) return FALSE;
+  std::memcpy(name, handle->executable, length);
+  name[length] = '\0';
+  *size = length;
+  return TRUE;
+}
+
+BOOL GetProcessTimes(HANDLE /*process*/, FILETIME* /*creation_time*/, FILETIME* /*exit_time*/,
+                     FILETIME* /*kernel_time*/, FILETIME* /*user_time*/) {
+  return FALSE;
+}
+
+BOOL IsProcessCritical(HANDLE process, PBOOL critical) {
+  const ProcessHandle* handle = HandleFromUser(process);
+  if (handle == nullptr || (handle->access & PROCESS_QUERY_INFORMATION) == 0) return FALSE;
+  *critical = FALSE;
+  return TRUE;
 }

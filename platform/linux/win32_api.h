@@ -32,10 +32,17 @@
 
 typedef std::uint32_t DWORD;
 typedef int BOOL;
+typedef BOOL* PBOOL;
 typedef unsigned int UINT;
 typedef void* HANDLE;
 typedef struct VolmoModuleToken* HMODULE;
 typedef char16_t WCHAR;  // a UTF-16 unit
+
+// A time as Windows counts it: 100-nanosecond steps since 1601, in two halves.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
 
 #ifndef TRUE
 #define TRUE 1
@@ -62,10 +69,20 @@ typedef char16_t WCHAR;  // a UTF-16 unit
 BOOL EnumProcesses(DWORD* process_ids, DWORD size_bytes, DWORD* bytes_returned);
 HANDLE OpenProcess(DWORD desired_access, BOOL inherit_handle, DWORD process_id);
 BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size_bytes, DWORD* bytes_needed);
-DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD size);
+// The full path of the process's executable, as the handle read it at its open (query and read
+// rights); *size is the buffer's size in bytes, and becomes the path's length without its zero.
+// FALSE when the path does not fit.
+BOOL QueryFullProcessImageNameA(HANDLE process, DWORD flags, char* name, DWORD* size);
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
 DWORD GetProcessId(HANDLE process);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code);
+// Not given: the layer keeps no process times, and always fails. Its exit codes tell an ended
+// process exactly (0 to 255, or 128 plus a signal), never STILL_ACTIVE.
+BOOL GetProcessTimes(HANDLE process, FILETIME* creation_time, FILETIME* exit_time,
+                     FILETIME* kernel_time, FILETIME* user_time);
+// No process that a handle can be had for is critical: the one process whose end stops the
+// system, the init of Volmo's namespace, is refused at the open already.
+BOOL IsProcessCritical(HANDLE process, PBOOL critical);
 BOOL CloseHandle(HANDLE object);
 DWORD GetCurrentProcessId();
 
@@ -96,5 +113,7 @@ BOOL WriteConsoleW(HANDLE console, const void* buffer, DWORD units, DWORD* units
                    void* reserved);
 int MultiByteToWideChar(UINT code_page, DWORD flags, const char* text, int length, WCHAR* wide,
                         int wide_units);
+int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide_units, char* text,
+                        int length, const char* default_char, PBOOL used_default_char);
 
 #endif

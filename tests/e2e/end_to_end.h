@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +95,38 @@ inline void ExpectKilled(VictimSet& victims, const Victim& victim) {
   if (!ForWindows()) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << victim.name;
   }
+}
+
+// The whole of a file, as bytes.
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The little-endian number of `bytes` bytes at `at`.
+inline std::uint32_t Little(const std::string& b, size_t at, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(b.at(at + i));
+  return value;
+}
+
+// The offset of the numbered type entries in a PE file's resource root directory, and their
+// count; 0 when the file has no resource section.
+inline size_t PeResourceTypes(const std::string& pe, size_t* count) {
+  const size_t header = Little(pe, 0x3C, 4);
+  if (pe.compare(header, 4, std::string("PE\0\0", 4)) != 0) return 0;
+  const size_t sections = Little(pe, header + 6, 2);
+  const size_t table = header + 24 + Little(pe, header + 20, 2);
+  for (size_t i = 0; i < sections; ++i) {
+    const size_t section = table + 40 * i;
+    if (pe.compare(section, 6, std::string(".rsrc\0", 6)) != 0) continue;
+    const size_t root = Little(pe, section + 20, 4);
+    const size_t named = Little(pe, root + 12, 2);
+    *count = Little(pe, root + 14, 2);
+    return root + 16 + 8 * named;
+  }
+  return 0;
 }
 
 class EndToEnd : public testing::Test {

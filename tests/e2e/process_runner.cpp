@@ -132,11 +132,16 @@ std::string UniqueName(const std::string& base) {
          std::to_string(static_cast<unsigned>(Now() * 1000) % 100000);
 }
 
+static bool IsWindowsProgram(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
+
 VictimSet::VictimSet(const std::string& victim_program, const std::string& dir)
-    : program_(dir + "/.victim"), dir_(dir) {
+    : program_(dir + "/.victim" + (IsWindowsProgram(victim_program) ? ".exe" : "")), dir_(dir) {
   // One copy, made before any victim starts; each victim is a hard link to it under its own
   // name. No file is written while processes are forked, so none can inherit a descriptor
-  // open for writing and make the exec of another victim fail with ETXTBSY.
+  // open for writing and make the exec of another victim fail with ETXTBSY. (Windows victims
+  // are copies of it, each written by the one thread that starts them.)
   CopyExecutable(victim_program, program_);
 }
 
@@ -149,7 +154,12 @@ VictimSet::~VictimSet() {
 
 std::string VictimSet::LinkProgram(const std::string& name) {
   const std::string path = dir_ + "/" + name;
-  if (access(path.c_str(), X_OK) != 0 && link(program_.c_str(), path.c_str()) != 0) {
+  if (access(path.c_str(), X_OK) == 0) return path;
+  // A Windows program is copied: Wine names a process by the name under which its file was
+  // first opened, so that processes run from hard links of one file would all bear one name.
+  if (IsWindowsProgram(program_)) {
+    CopyExecutable(program_, path);
+  } else if (link(program_.c_str(), path.c_str()) != 0) {
     throw std::runtime_error("cannot link " + path);
   }
   return path;

@@ -45,8 +45,9 @@ struct Victim {
   std::string id;    // its process id as the system it runs on numbers it, from its "ready"
 };
 
-// The victims one test starts. Each runs the victim program under its own name (a hard link)
-// in a directory of the set's, started with an optional command prefix (a user switch, a loader).
+// The victims one test starts. Each runs the victim program under its own name (a hard link; a
+// copy for a Windows program) in a directory of the set's, started with an optional command
+// prefix (a user switch, a loader).
 // Whatever is still running when the set is destroyed is ended: only processes it started.
 class VictimSet {
  public:

@@ -5,15 +5,21 @@
 // mainexit: Linux only; its main thread exits and a second thread sleeps on. Both may be given.
 // access=MASK: Windows only; the process grants everyone only the rights in MASK (for instance
 // 0x100001, synchronize and terminate), through an access list of its own.
+// pose=NAME: Windows only; the process writes NAME (UTF-8) over the base name in its own loader
+// entry, which lies in its own memory, as a process that poses as another does. It says ready
+// only once the system's module name reads NAME back.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #ifdef _WIN32
 #include <windows.h>
 // windows.h first: the security headers build on its types.
 #include <aclapi.h>
+#include <psapi.h>
 #include <sddl.h>
+#include <winternl.h>
 #else
 #include <pthread.h>
 #include <signal.h>
@@ -49,6 +55,31 @@ static bool RestrictOwnAccess(const char* mode) {
   LocalFree(security);
   return result == ERROR_SUCCESS;
 }
+
+static bool PoseAs(const char* mode) {
+  const char prefix[] = "pose=";
+  if (std::strncmp(mode, prefix, sizeof(prefix) - 1) != 0) return true;
+  static wchar_t name[1024];
+  const int units = MultiByteToWideChar(CP_UTF8, 0, mode + sizeof(prefix) - 1, -1, name, 1024);
+  if (units <= 1) return false;
+  // The executable's entry comes first. Its base name follows its full name (the public header
+  // leaves it unnamed).
+  PROCESS_BASIC_INFORMATION basic;
+  if (NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof(basic),
+                                nullptr) < 0) {
+    return false;
+  }
+  LIST_ENTRY* first = basic.PebBaseAddress->Ldr->InMemoryOrderModuleList.Flink;
+  LDR_DATA_TABLE_ENTRY* entry = CONTAINING_RECORD(first, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
+  UNICODE_STRING* base_name = reinterpret_cast<UNICODE_STRING*>(entry->Reserved4);
+  base_name->Buffer = name;
+  base_name->Length = static_cast<USHORT>((units - 1) * sizeof(wchar_t));
+  base_name->MaximumLength = static_cast<USHORT>(units * sizeof(wchar_t));
+  static wchar_t read_back[1024];
+  const DWORD length = GetModuleBaseNameW(GetCurrentProcess(), nullptr, read_back, 1023);
+  read_back[length < 1023 ? length : 1023] = 0;
+  return std::wcscmp(read_back, name) == 0;
+}
 #else
 static bool HasMode(int argc, char* argv[], const char* mode) {
   for (int i = 2; i < argc; ++i) {
@@ -77,7 +108,7 @@ int main(int argc, char* argv[]) {
   g_seconds = argc > 1 ? std::atoi(argv[1]) : 120;
   if (g_seconds <= 0 || g_seconds > 600) g_seconds = 120;
 #ifdef _WIN32
-  if (!RestrictOwnAccess(argc > 2 ? argv[2] : "")) return 1;
+  if (!RestrictOwnAccess(argc > 2 ? argv[2] : "") || !PoseAs(argc > 2 ? argv[2] : "")) return 1;
   SayReady(GetCurrentProcessId());
   Sleep(static_cast<DWORD>(g_seconds) * 1000);
 #else

@@ -4,6 +4,7 @@
 // has none).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -21,6 +22,17 @@ class WindowsProcesses : public EndToEnd {
     EndToEnd::SetUp();
   }
 };
+
+TEST_F(WindowsProcesses, ExecutableCarriesItsIconVersionAndManifestResources) {
+  const std::string pe = ReadFileBytes(exe_);
+  size_t count = 0;
+  const size_t entries = PeResourceTypes(pe, &count);
+  ASSERT_NE(entries, 0u) << "no resource section";
+  std::vector<std::uint32_t> types;
+  for (size_t k = 0; k < count; ++k) types.push_back(Little(pe, entries + 8 * k, 4));
+  // RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST.
+  EXPECT_EQ(types, (std::vector<std::uint32_t>{3, 14, 16, 24}));
+}
 
 // Wine takes its ANSI code page from the Unix locale: C.UTF-8 gives 1252, ru_RU.UTF-8 gives
 // 1251. The Russian one is made once, into a directory of the run's own, removed at the end.

@@ -4,66 +4,17 @@
 // a naive reading; it also holds a process that has ended, as another program on Windows may.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/end_to_end.h"
 #include "tests/e2e/process_runner.h"
-
-#ifndef VOLMO_DEFAULT_LAUNCHER
-#define VOLMO_DEFAULT_LAUNCHER ""
-#endif
+#include "tests/e2e/wine_launcher.h"
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  std::string hex;
-  char pair[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(pair, sizeof(pair), "%02x", c);
-    hex += pair;
-  }
-  return hex;
-}
-
-// A Unix path as Wine's drive Z: shows it.
-std::string WindowsPath(const std::string& path) {
-  std::string windows = "Z:" + path;
-  for (char& c : windows) {
-    if (c == '/') c = '\\';
-  }
-  return windows;
-}
-
-class WindowsTargets : public EndToEnd {
- protected:
-  void SetUp() override {
-    if (!ForWindows()) GTEST_SKIP() << "Windows command lines and ids, under Wine";
-    EndToEnd::SetUp();
-    locale_.reset(new ScopedVariable("LC_ALL", "C.UTF-8"));  // code page 1252, UTF-8 file names
-  }
-  void TearDown() override {
-    locale_.reset();
-    EndToEnd::TearDown();
-  }
-
-  // Runs program (a Unix path) with that UTF-16 command line (given in UTF-8) through the
-  // launcher: mode "run", or "ended" (see launcher.cpp).
-  RunResult Launch(const std::string& mode, const std::string& program,
-                   const std::string& command_line) {
-    std::vector<std::string> argv = runner_;
-    argv.insert(argv.end(), {Env("VOLMO_LAUNCHER", VOLMO_DEFAULT_LAUNCHER), mode,
-                             Hex(WindowsPath(program)), Hex(command_line)});
-    RunResult result = RunProgram(argv, 120);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.err, "");
-    return result;
-  }
-
-  std::unique_ptr<ScopedVariable> locale_;
-};
+// Kill targets as a Windows user gives them.
+class WindowsTargets : public WineLaunches {};
 
 const char FULL_WIDTH_A[] = "\xEF\xBC\xA1";          // "Ａ", which code page 1252 spells "A"
 const char CHINESE[] = "\xE4\xB8\xAD\xE6\x96\x87";   // "中文", spelled "??"

@@ -33,7 +33,6 @@ struct FakeTable {
   bool console = false;
   bool console_write_fails = false;
   std::u16string console_text;
-  int wide_name_reads = 0;
 };
 
 FakeTable g_table;
@@ -103,6 +102,8 @@ void FakeSetEnumerationError(DWORD error, const std::string& system_text) {
 void FakeSetOpenIgnoresLowBits(bool ignores) { g_table.open_ignores_low_bits = ignores; }
 void FakeSetExtraBytesReported(DWORD extra) { g_table.extra_bytes = extra; }
 
+void FakeSetModulePath(const std::string& path) { g_table.module_path = path; }
+
 void FakeSetVersion(const std::string& file_version, FakeVersionFault fault) {
   g_table.file_version = file_version;
   g_table.version_fault = fault;
@@ -114,7 +115,6 @@ const std::vector<std::string>& FakeVersionFilePaths() { return g_table.version_
 void FakeSetConsole(bool is_console) { g_table.console = is_console; }
 void FakeSetConsoleWriteFails(bool fails) { g_table.console_write_fails = fails; }
 const std::u16string& FakeConsoleText() { return g_table.console_text; }
-int FakeWideNameReads() { return g_table.wide_name_reads; }
 
 const std::vector<FakeCall>& FakeCalls() { return g_table.calls; }
 
@@ -185,24 +185,27 @@ BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size_bytes, DWOR
   return TRUE;
 }
 
-DWORD GetModuleBaseNameA(HANDLE process, HMODULE module, char* base_name, DWORD size) {
+#ifdef _WIN32
+const char FAKE_IMAGE_FOLDER[] = "C:\\apps\\";
+#else
+const char FAKE_IMAGE_FOLDER[] = "/apps/";
+#endif
+
+BOOL QueryFullProcessImageNameA(HANDLE process, DWORD flags, char* name, DWORD* size) {
   FakeHandle* h = FindHandle(process);
-  if (h == nullptr || !HasReadRights(*h) || module != FAKE_EXECUTABLE_MODULE) return 0;
+  if (h == nullptr || (h->access & PROCESS_QUERY_INFORMATION) == 0 || flags != 0) return FALSE;
   const FakeProcess& p = g_table.processes[h->process_index];
-  if (p.base_name_fails) {
-    // A failing read may still have scribbled on the buffer.
-    std::memset(base_name, 'X', size);
-    return 0;
+  if (p.image_name_fails) {
+    // A failing query may still have scribbled on the buffer.
+    std::memset(name, 'X', *size);
+    return FALSE;
   }
-  if (p.base_name_unterminated) {
-    size_t length = std::min<size_t>(p.name.size(), size);
-    std::memcpy(base_name, p.name.data(), length);
-    return static_cast<DWORD>(length);
-  }
-  size_t length = std::min<size_t>(p.name.size(), size - 1);
-  std::memcpy(base_name, p.name.data(), length);
-  base_name[length] = '\0';
-  return static_cast<DWORD>(length);
+  const std::string path = FAKE_IMAGE_FOLDER + p.name;
+  // As Windows: a path that does not fit, with its zero, is not written at all.
+  if (path.size() >= *size) return FALSE;
+  std::memcpy(name, path.c_str(), path.size() + 1);
+  *size = static_cast<DWORD>(path.size());
+  return TRUE;
 }
 
 DWORD GetProcessId(HANDLE process) {
@@ -215,7 +218,28 @@ DWORD GetProcessId(HANDLE process) {
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
   FakeHandle* h = FindHandle(process);
   if (h == nullptr || (h->access & PROCESS_QUERY_INFORMATION) == 0) return FALSE;
-  *exit_code = g_table.processes[h->process_index].ended ? 0 : STILL_ACTIVE;
+  const FakeProcess& p = g_table.processes[h->process_index];
+  *exit_code = p.ended ? p.exit_code : STILL_ACTIVE;
+  return TRUE;
+}
+
+BOOL GetProcessTimes(HANDLE process, FILETIME* creation_time, FILETIME* exit_time,
+                     FILETIME* kernel_time, FILETIME* user_time) {
+  FakeHandle* h = FindHandle(process);
+  if (h == nullptr || (h->access & PROCESS_QUERY_INFORMATION) == 0) return FALSE;
+  const FakeProcess& p = g_table.processes[h->process_index];
+  if (!p.times_readable) return FALSE;
+  *creation_time = FILETIME{1000, 1};
+  *exit_time = p.ended ? FILETIME{2000, 1} : FILETIME{0, 0};
+  *kernel_time = FILETIME{10, 0};
+  *user_time = FILETIME{20, 0};
+  return TRUE;
+}
+
+BOOL IsProcessCritical(HANDLE process, PBOOL critical) {
+  FakeHandle* h = FindHandle(process);
+  if (h == nullptr || (h->access & PROCESS_QUERY_INFORMATION) == 0) return FALSE;
+  *critical = g_table.processes[h->process_index].critical ? TRUE : FALSE;
   return TRUE;
 }
 
@@ -270,10 +294,11 @@ DWORD GetModuleFileNameA(HMODULE module, char* file_name, DWORD size) {
     file_name[size - 1] = '\0';
     return size;
   }
-  size_t length = std::min<size_t>(g_table.module_path.size(), size - 1);
+  // As Windows: a path that does not fit is cut, zero-terminated, and reported as size.
+  const size_t length = std::min<size_t>(g_table.module_path.size(), size - 1);
   std::memcpy(file_name, g_table.module_path.data(), length);
   file_name[length] = '\0';
-  return static_cast<DWORD>(length);
+  return length < g_table.module_path.size() ? size : static_cast<DWORD>(length);
 }
 
 DWORD GetFileVersionInfoSizeA(const char* file_name, DWORD* handle) {
@@ -337,6 +362,13 @@ int MultiByteToWideChar(UINT /*code_page*/, DWORD /*flags*/, const char* text, i
   for (int i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
   return length;
 }
+
+// Linux names are bytes already: the program never converts one.
+int WideCharToMultiByte(UINT /*code_page*/, DWORD /*flags*/, const WCHAR* /*wide*/,
+                        int /*wide_units*/, char* /*text*/, int /*length*/,
+                        const char* /*default_char*/, PBOOL /*used_default_char*/) {
+  return 0;
+}
 #endif
 
 #ifdef _WIN32
@@ -358,18 +390,24 @@ void Widen(const std::vector<char>& from, WCHAR* to) {
 
 }  // namespace
 
-DWORD GetModuleBaseNameW(HANDLE process, HMODULE module, WCHAR* base_name, DWORD size) {
-  ++g_table.wide_name_reads;
-  std::vector<char> narrow(size);
-  DWORD length = GetModuleBaseNameA(process, module, narrow.data(), size);
-  Widen(narrow, base_name);
-  if (length == 0) return 0;
+BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, WCHAR* name, DWORD* size) {
+  std::vector<char> narrow(*size);
+  DWORD length = *size;
+  const BOOL read = QueryFullProcessImageNameA(process, flags, narrow.data(), &length);
+  Widen(narrow, name);
+  if (!read) return FALSE;
   const std::u16string& wide = g_table.processes[FindHandle(process)->process_index].wide_name;
-  if (wide.empty()) return length;
-  length = static_cast<DWORD>(std::min<size_t>(wide.size(), size - 1));
-  for (DWORD i = 0; i < length; ++i) base_name[i] = wide[i];
-  base_name[length] = 0;
-  return length;
+  if (wide.empty()) {
+    *size = length;
+    return TRUE;
+  }
+  const std::string folder = FAKE_IMAGE_FOLDER;
+  if (folder.size() + wide.size() >= *size) return FALSE;
+  for (size_t i = 0; i < folder.size(); ++i) name[i] = static_cast<unsigned char>(folder[i]);
+  for (size_t i = 0; i < wide.size(); ++i) name[folder.size() + i] = wide[i];
+  *size = static_cast<DWORD>(folder.size() + wide.size());
+  name[*size] = 0;
+  return TRUE;
 }
 
 DWORD GetModuleFileNameW(HMODULE module, WCHAR* file_name, DWORD size) {

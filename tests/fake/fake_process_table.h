@@ -15,17 +15,20 @@ struct FakeProcess {
   bool grants_read = true;       // query information and memory read
   bool grants_terminate = true;  // terminate
   bool modules_readable = true;
-  bool base_name_fails = false;
-  bool base_name_unterminated = false;  // fills the buffer without a terminating zero
+  bool image_name_fails = false;  // QueryFullProcessImageName fails, after scribbling
   bool terminate_refused = false;
-  // The process has exited, but a handle to it is still held somewhere: it opens, and its exit
-  // code shows that it has ended; termination then "succeeds" and does nothing, as under Wine.
+  // The process has exited, but a handle to it is still held somewhere: it opens, its exit time
+  // and exit code show that it has ended; termination then "succeeds" and does nothing, as under
+  // Wine.
   bool ended = false;
+  DWORD exit_code = 0;         // when ended: 259 (STILL_ACTIVE) is a code a process may exit with
+  bool times_readable = true;  // GetProcessTimes answers (query rights needed too)
+  bool critical = false;       // the system marks it critical (IsProcessCritical)
   // When not empty, every open after the first finds this name under the id: the process
   // ended and another took its id.
   std::string name_after_first_open;
-  // Windows: the UTF-16 name that GetModuleBaseNameW gives, where it is not the 8-bit name
-  // widened unit for unit (a name beyond the code page, which the 8-bit name spells as "?").
+  // Windows: the UTF-16 name of its image that QueryFullProcessImageNameW gives, where it is not
+  // the 8-bit name widened unit for unit (a name beyond the code page).
   std::u16string wide_name;
 };
 
@@ -56,6 +59,9 @@ void FakeSetOpenIgnoresLowBits(bool ignores);
 // Bytes added to the count the enumeration reports, to model a count that is not whole ids.
 void FakeSetExtraBytesReported(DWORD extra);
 
+// The folder that every fake process's image lies in: its full path is the folder and its name.
+extern const char FAKE_IMAGE_FOLDER[];
+
 // The module and version services. By default the executable is "C:\\volmo\\volmo.exe" and
 // its version information holds FileVersion "1, 0, 0, 2" under the string table "0c0904b0".
 enum FakeVersionFault {
@@ -66,6 +72,7 @@ enum FakeVersionFault {
   FAKE_NO_FILE_VERSION,  // the block has no FileVersion under "0c0904b0"
 };
 void FakeSetVersion(const std::string& file_version, FakeVersionFault fault = FAKE_VERSION_OK);
+void FakeSetModulePath(const std::string& path);
 // Every sub-block path that VerQueryValueA was asked for, and the paths the version library
 // was given.
 const std::vector<std::string>& FakeVersionQueries();
@@ -78,8 +85,6 @@ const std::vector<std::string>& FakeVersionFilePaths();
 void FakeSetConsole(bool is_console);
 void FakeSetConsoleWriteFails(bool fails);
 const std::u16string& FakeConsoleText();
-// How many names were read in UTF-16 (GetModuleBaseNameW; Windows only).
-int FakeWideNameReads();
 
 const std::vector<FakeCall>& FakeCalls();
 std::vector<FakeCall> FakeCallsOf(FakeCallKind kind);

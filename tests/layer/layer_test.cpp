@@ -183,7 +183,9 @@ TEST_F(Layer, ZombieOpensAndNamesUnknown) {
 }
 
 // A handle says which process it is, whatever its rights, and a kill handle whether the process
-// has ended and with what code: the code of its exit, or 128 plus the signal that ended it.
+// has ended and with what code: the code of its exit, or 128 plus the signal that ended it. The
+// layer gives no process times (the exit code tells an ended process, as no code is 259), and
+// no process that a handle opens is critical.
 TEST_F(Layer, HandlesTellTheirProcessAndWhetherItHasEnded) {
   const DWORD kill_access = READ_ACCESS | PROCESS_TERMINATE;
   Victim running = victims_->Start(UniqueName("layerQueries"));
@@ -198,6 +200,11 @@ TEST_F(Layer, HandlesTellTheirProcessAndWhetherItHasEnded) {
     if (access == kill_access) {
       EXPECT_EQ(code, DWORD{STILL_ACTIVE});
     }
+    FILETIME times[4];
+    EXPECT_FALSE(GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3]));
+    BOOL critical = TRUE;
+    EXPECT_EQ(IsProcessCritical(process, &critical), access != PROCESS_TERMINATE ? TRUE : FALSE);
+    EXPECT_FALSE(critical && access != PROCESS_TERMINATE) << access;
     CloseHandle(process);
   }
 
@@ -238,9 +245,15 @@ TEST_F(Layer, RightsGovernWhatAHandleCanDo) {
   HANDLE read_only = OpenProcess(READ_ACCESS, FALSE, id);
   ASSERT_NE(read_only, nullptr);
   EXPECT_TRUE(EnumProcessModules(read_only, &module, sizeof(module), &needed));
-  char cut[5];
-  EXPECT_EQ(GetModuleBaseNameA(read_only, module, cut, sizeof(cut)), 4u);
-  EXPECT_EQ(std::string(cut), child.name.substr(0, 4));
+  // The executable's path, whole or not at all.
+  const std::string path = dir_ + "/" + child.name;
+  char image[PATH_MAX];
+  DWORD size = static_cast<DWORD>(path.size()) + 1;
+  EXPECT_TRUE(QueryFullProcessImageNameA(read_only, 0, image, &size));
+  EXPECT_EQ(std::string(image), path);
+  EXPECT_EQ(size, path.size());
+  size = static_cast<DWORD>(path.size());
+  EXPECT_FALSE(QueryFullProcessImageNameA(read_only, 0, image, &size));
   EXPECT_FALSE(TerminateProcess(read_only, 1));
   CloseHandle(read_only);
   EXPECT_TRUE(victims_->IsRunning(child));

@@ -55,6 +55,22 @@ TEST_F(VersionBanner, WithoutReadableVersionTheVersionIsUnknown) {
   }
 }
 
+// The executable's path is read whole, however long (a folder path of any length), into a buffer
+// that grows as far as the longest path the system gives; one that never fits is "Unknown".
+TEST_F(VersionBanner, ReadsTheVersionFromAPathOfAnyLength) {
+  for (size_t length : {size_t{259}, size_t{260}, size_t{1100}, size_t{MAX_LONG_PATH - 1}}) {
+    FakeReset();
+    const std::string path = "C:\\" + std::string(length - 3, 'd');
+    FakeSetModulePath(path);
+    EXPECT_EQ(ShowBanner("Volmo").output, Banner("Volmo", "1, 0, 0, 2")) << length;
+    EXPECT_EQ(FakeVersionFilePaths(), (std::vector<std::string>{path, path})) << length;
+  }
+  FakeReset();
+  FakeSetModulePath("C:\\" + std::string(MAX_LONG_PATH, 'd'));
+  EXPECT_EQ(ShowBanner("Volmo").output, Banner("Volmo", "Unknown"));
+  EXPECT_TRUE(FakeVersionFilePaths().empty());
+}
+
 TEST_F(VersionBanner, LongVersionTextIsCutAt1023Bytes) {
   FakeSetVersion(std::string(1023, 'v') + "TAIL");
   EXPECT_EQ(ShowBanner("Volmo").output, Banner("Volmo", std::string(1023, 'v')));

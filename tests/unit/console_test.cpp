@@ -101,9 +101,18 @@ TEST_F(ConsoleOutput, TheConsoleBelongsToOneRun) {
 }
 
 #ifdef _WIN32
+// A name as the ANSI code page spells it, as a file or pipe gets it.
+std::string Ansi(const std::u16string& name) {
+  std::wstring wide(name.begin(), name.end());
+  char text[MAX_PATH];
+  const int size =
+      WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, MAX_PATH, nullptr, nullptr);
+  return size > 0 ? std::string(text) : std::string();
+}
+
 // Windows: a name beyond the ANSI code page reads "??" in 8-bit text. The console shows the
 // UTF-16 name that the system gives and the UTF-16 target that the user typed; a file or pipe
-// gets the 8-bit bytes, and the listing then reads no UTF-16 name at all.
+// gets the name in the ANSI code page.
 TEST_F(ConsoleOutput, NamesBeyondTheCodePageShowAsTheSystemGivesThem) {
   FakeReset();
   FakeProcess japanese = FakeNamedProcess(8, "??.exe");
@@ -119,8 +128,8 @@ TEST_F(ConsoleOutput, NamesBeyondTheCodePageShowAsTheSystemGivesThem) {
   FakeAddProcess(csi);
 
   CapturedRun to_file = RunVolmo({"-l"});
-  EXPECT_EQ(to_file.output, "8\t??.exe\n12\t?.exe\n16\tcsi?2J?.exe\n");
-  EXPECT_EQ(FakeWideNameReads(), 0);
+  EXPECT_EQ(to_file.output, "8\t" + Ansi(u"\u65E5\u672C.exe") + "\n12\t?" + Ansi(u"\u2019.exe") +
+                                "\n16\t" + Ansi(u"csi\u009B2J\u0085.exe") + "\n");
 
   FakeSetConsole(true);
   RunVolmo({"-l"});

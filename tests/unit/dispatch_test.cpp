@@ -133,6 +133,35 @@ TEST_F(Dispatch, HelpWordsPrintBannerThenUsageAndSucceed) {
   EXPECT_TRUE(FakeCalls().empty());
 }
 
+#ifdef _WIN32
+// The command word is what the user typed, in UTF-16: the 8-bit text that the ANSI code page
+// makes of a full-width or typeset dash and letter reads "-l" or "-k", but no command runs; the
+// 8-bit text is what the message echoes.
+TEST_F(Dispatch, CommandWordsAreDecidedOnTheTextAsTyped) {
+  struct Case {
+    const wchar_t* typed;
+    char echoed[8];
+  } cases[] = {
+      {L"\xFF0D\xFF4C", "-l"},  // full-width "－ｌ"
+      {L"\x2010l", "-l"},       // hyphen, as a typeset manual gives "-l"
+      {L"\x2212K", "-K"},       // minus sign
+      {L"-\xFF2B", "-K"},       // full-width "Ｋ"
+      {L"\xFF0Fh", "/h"},       // full-width solidus
+  };
+  for (Case& c : cases) {
+    char program[] = "volmo", target[] = "8";
+    char* argv[] = {program, c.echoed, target, nullptr};
+    wchar_t native_program[] = L"volmo", native_target[] = L"8";
+    std::wstring typed = c.typed;
+    wchar_t* native_argv[] = {native_program, &typed[0], native_target, nullptr};
+    CapturedRun run = RunCaptured([&] { return DispatchCommand(3, argv, native_argv); });
+    EXPECT_EQ(run.result, 1) << c.echoed;
+    EXPECT_EQ(run.output, std::string("Unknown command: ") + c.echoed);
+  }
+  EXPECT_TRUE(FakeCalls().empty());
+}
+#endif
+
 TEST_F(Dispatch, DegenerateArgumentVectorsPrintUsage) {
   char* empty_vector[] = {nullptr};
   CapturedRun run = RunCaptured([&] { return DispatchWithNativeArguments(0, empty_vector); });

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "process/kill_command.h"
+#include "process/process_list.h"
 #include "tests/fake/fake_process_table.h"
 #include "tests/unit/capture.h"
 
@@ -160,7 +164,8 @@ TEST_F(KillCommand, OpenFailureReportsTheIdInSignedDecimal) {
 
 // A termination that the system refuses, and one of a process that has already ended (which
 // still opens while another program holds it, and whose termination Wine reports as done), are
-// failures, by id and by name.
+// failures, by id and by name. Its exit time tells that it ended, whatever code it exited with:
+// 259 (STILL_ACTIVE) too. Where the times cannot be read, the exit code tells.
 TEST_F(KillCommand, TerminationThatEndsNothingIsAFailure) {
   FakeProcess stubborn = FakeNamedProcess(70, "stubborn.exe");
   stubborn.terminate_refused = true;
@@ -168,6 +173,15 @@ TEST_F(KillCommand, TerminationThatEndsNothingIsAFailure) {
   FakeProcess ended = FakeNamedProcess(80, "ended.exe");
   ended.ended = true;
   FakeAddProcess(ended);
+  FakeProcess ended_still_active = FakeNamedProcess(84, "code259.exe");
+  ended_still_active.ended = true;
+  ended_still_active.exit_code = STILL_ACTIVE;
+  FakeAddProcess(ended_still_active);
+  FakeProcess ended_without_times = FakeNamedProcess(88, "timeless.exe");
+  ended_without_times.ended = true;
+  ended_without_times.exit_code = 3;
+  ended_without_times.times_readable = false;
+  FakeAddProcess(ended_without_times);
   struct Case {
     const char* target;
     const char* output;
@@ -175,12 +189,50 @@ TEST_F(KillCommand, TerminationThatEndsNothingIsAFailure) {
       {"70", "Terminating Process - 70 : stubborn.exe\nError: Terminating process: 70\n"},
       {"80", "Terminating Process - 80 : ended.exe\nError: Terminating process: 80\n"},
       {"ended.exe", "Terminating Process - 80 : ended.exe\nError: Terminating process: 80\n"},
+      {"84", "Terminating Process - 84 : code259.exe\nError: Terminating process: 84\n"},
+      {"88", "Terminating Process - 88 : timeless.exe\nError: Terminating process: 88\n"},
   };
   for (const Case& c : cases) {
     CapturedRun run = RunKill(c.target);
     EXPECT_EQ(run.result, -3) << c.target;
     EXPECT_EQ(run.output, c.output);
   }
+  EXPECT_EQ(FakeTerminatedIds(), std::vector<DWORD>{});
+}
+
+// A process that the system marks critical (its end stops the machine) is refused as one that
+// cannot be opened, by id and by name. A handle with terminate rights alone cannot tell, and
+// the termination is asked for as before.
+TEST_F(KillCommand, CriticalProcessIsRefusedAsUnopenable) {
+  FakeProcess critical = FakeNamedProcess(90, "wininit.exe");
+  critical.critical = true;
+  FakeAddProcess(critical);
+  for (const char* target : {"90", "WININIT.EXE"}) {
+    CapturedRun run = RunKill(target);
+    EXPECT_EQ(run.result, -1) << target;
+    EXPECT_EQ(run.output, "Error: Opening process: 90\n");
+  }
+  EXPECT_TRUE(FakeCallsOf(FAKE_TERMINATE).empty());
+
+  FakeReset();
+  critical.grants_read = false;
+  FakeAddProcess(critical);
+  CapturedRun run = RunKill("90");
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.output, "Terminating Process - 90 : [unknown]\n");
+  EXPECT_EQ(FakeTerminatedIds(), std::vector<DWORD>{90});
+}
+
+// A name too long for the name buffer is not read, so it is never compared cut: a target that
+// spells only its beginning finds nothing, and the whole name is compared as "[unknown]".
+TEST_F(KillCommand, NameTooLongToReadIsNeverComparedCut) {
+  const std::string long_name(NAME_SIZE, 'n');
+  FakeAddProcess(FakeNamedProcess(95, long_name));
+  for (const std::string& target : {long_name.substr(0, NAME_SIZE - 1), long_name}) {
+    CapturedRun run = RunKill(target.c_str());
+    EXPECT_EQ(run.result, -2);
+  }
+  EXPECT_TRUE(FakeCallsOf(FAKE_TERMINATE).empty());
 }
 
 TEST_F(KillCommand, ByNameFindsTheFirstMatchWithoutRegardToCase) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/standard_output.h"
 #include "process/process_list.h"
@@ -29,7 +30,7 @@ TEST_F(Listing, PrintsEveryOpenableProcessInSnapshotOrder) {
   no_modules.modules_readable = false;
   FakeAddProcess(no_modules);
   FakeProcess read_fails = FakeNamedProcess(16, "flaky.exe");
-  read_fails.base_name_fails = true;
+  read_fails.image_name_fails = true;
   FakeAddProcess(read_fails);
   FakeAddProcess(FakeNamedProcess(3, "a b%s.exe"));
 
@@ -234,7 +235,7 @@ TEST(ListingLine, HoldsWhatTheFormattedPrintWouldInOrderWithIt) {
       {INT_MAX, "highest"},
       {-1, "4294967295"},
       {INT_MIN, "2^31"},
-      {12, std::string(MAX_PATH + 40, 'n')},  // longer than any name read
+      {12, std::string(NAME_SIZE - 1, 'n')},  // longer than the line's own buffer
   };
   CapturedRun run = RunCaptured([&] {
     BeginStandardOutput();
@@ -254,26 +255,35 @@ TEST(ListingLine, HoldsWhatTheFormattedPrintWouldInOrderWithIt) {
   EXPECT_EQ(run.output, expected);
 }
 
-TEST(GetProcessName, AlwaysLeavesAZeroTerminatedName) {
+// A name is read whole or not at all: one that does not fit the buffer with its zero is
+// "[unknown]", never cut, and neither is one whose full path does not fit; a handle with terminate
+// rights alone reads none.
+TEST(GetProcessName, ReadsTheWholeNameOrNone) {
   FakeReset();
-  FakeProcess long_name = FakeNamedProcess(1, std::string(300, 'n'));
-  long_name.base_name_unterminated = true;
-  FakeAddProcess(long_name);
-  FakeProcess terminate_only = FakeNamedProcess(2, "kill-only.exe");
-  FakeAddProcess(terminate_only);
-
-  char name[MAX_PATH];
-  std::memset(name, 'Z', sizeof(name));
-  HANDLE process = OpenProcess(0x0410, FALSE, 1);
-  GetProcessName(process, name, sizeof(name));
-  CloseHandle(process);
-  EXPECT_EQ(std::string(name), std::string(MAX_PATH - 1, 'n'));
-
-  // A handle with terminate rights alone cannot read the module list.
-  process = OpenProcess(0x0001, FALSE, 2);
-  GetProcessName(process, name, sizeof(name));
-  CloseHandle(process);
-  EXPECT_STREQ(name, "[unknown]");
+  FakeAddProcess(FakeNamedProcess(1, std::string(NAME_SIZE - 1, 'n')));
+  FakeAddProcess(FakeNamedProcess(2, std::string(NAME_SIZE, 'n')));
+  FakeAddProcess(FakeNamedProcess(3, std::string(MAX_LONG_PATH, 'p')));
+  FakeAddProcess(FakeNamedProcess(4, "kill-only.exe"));
+  struct Case {
+    DWORD id;
+    DWORD access;
+    std::string name;
+  } cases[] = {
+      {1, 0x0410, std::string(NAME_SIZE - 1, 'n')},
+      {2, 0x0410, "[unknown]"},
+      {3, 0x0410, "[unknown]"},
+      {4, 0x0001, "[unknown]"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> name(NAME_SIZE, 'Z');
+    std::vector<NATIVECHAR> native_name(NAME_SIZE, 'Z');
+    HANDLE process = OpenProcess(c.access, FALSE, c.id);
+    GetProcessName(process, name.data(), NAME_SIZE);
+    GetProcessNativeName(process, native_name.data(), NAME_SIZE);
+    CloseHandle(process);
+    EXPECT_EQ(std::string(name.data()), c.name) << c.id;
+    EXPECT_EQ(std::basic_string<NATIVECHAR>(native_name.data()), NativeText(c.name)) << c.id;
+  }
 }
 
 }  // namespace
