@@ -139,25 +139,44 @@ void PrintOutputNumberAndName(const char* format, int number, const char* name,
   PrintOutput("%s", conversion + 2);
 }
 
+// Writes "id<TAB>name<LF>" at out, which has room for it; returns the end of the line.
+static char* PutListingLine(char* out, int id, const char* name, size_t length) {
+  // The id as "%i" writes it: at most 11 characters.
+  out = std::to_chars(out, out + 11, id).ptr;
+  *out++ = '\t';
+  std::memcpy(out, name, length);
+  out[length] = '\n';
+  return out + length + 1;
+}
+
 void PrintOutputListingLine(int id, const char* name, size_t length,
                             const NATIVECHAR* native_name) {
   if (g_console) {
     PrintOutputNumberAndName("%i\t%s\n", id, name, native_name);
     return;
   }
-  // The line is put together here and handed over in one write: the id as "%i" writes it (at
-  // most 11 characters), the tab, the name and the line end.
+  const size_t longest_line = 11 + 1 + length + 1;
+#ifdef __GLIBC__
+  // While the C library's standard output buffer has room, the line is put straight into it, as
+  // glibc's own putc puts a character: the same buffer, the same order, a listing line a few
+  // moves. A line-buffered stream (a terminal) shows no room, so there every line still goes
+  // through fwrite, which writes it out at its line end.
+  if (static_cast<size_t>(stdout->_IO_write_end - stdout->_IO_write_ptr) >= longest_line) {
+    stdout->_IO_write_ptr = PutListingLine(stdout->_IO_write_ptr, id, name, length);
+    return;
+  }
+#endif
+  // Otherwise the line is put together here and handed over in one write.
   char line[12 + MAX_PATH + 1];
-  char* end = std::to_chars(line, line + 11, id).ptr;
-  *end++ = '\t';
-  if (length < MAX_PATH) {
-    std::memcpy(end, name, length);
-    end[length] = '\n';
-    std::fwrite(line, 1, static_cast<size_t>(end + length + 1 - line), stdout);
+  if (longest_line <= sizeof(line)) {
+    std::fwrite(line, 1, static_cast<size_t>(PutListingLine(line, id, name, length) - line),
+                stdout);
     return;
   }
   // A longer name goes out after the id as it is: no Linux file name is (they end at 255
   // bytes), a Windows one only in a code page of several bytes a character.
+  char* end = std::to_chars(line, line + 11, id).ptr;
+  *end++ = '\t';
   std::fwrite(line, 1, static_cast<size_t>(end - line), stdout);
   std::fwrite(name, 1, length, stdout);
   std::fputc('\n', stdout);
