@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/standard_output.h"
 #include "cli/version_banner.h"
+#include "platform/standard_output.h"
 #include "process/kill_command.h"
 #include "process/process_list.h"
 #include "process/text_compare.h"

@@ -2,7 +2,7 @@
 #ifndef VOLMO_CLI_DISPATCH_H
 #define VOLMO_CLI_DISPATCH_H
 
-#include "process/process_services.h"
+#include "platform/process_services.h"
 
 // Writes the three lines of the usage text.
 void PrintUsage();

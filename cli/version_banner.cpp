@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/standard_output.h"
+#include "platform/standard_output.h"
 
 const char ATTRIBUTION_LINE[] =
     " Written by the Volmo authors (volmo@example.org) - https://example.org/volmo";

@@ -2,7 +2,7 @@
 #ifndef VOLMO_CLI_VERSION_BANNER_H
 #define VOLMO_CLI_VERSION_BANNER_H
 
-#include "process/process_services.h"
+#include "platform/process_services.h"
 
 // The attribution line, without its line end.
 extern const char ATTRIBUTION_LINE[];

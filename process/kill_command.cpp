@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "cli/standard_output.h"
+#include "platform/standard_output.h"
 #include "process/process_list.h"
 #include "process/text_compare.h"
 
@@ -158,7 +158,7 @@ int KillProcess(const char* target, const NATIVECHAR* native_target) {
   }
   char name[NAME_SIZE];
   NATIVECHAR native_name[NAME_SIZE];
-  GetPrintableProcessName(process, name, native_name, NAME_SIZE);
+  GetPrintableProcessName(process, PrintedNameForm(), name, native_name, NAME_SIZE);
   PrintOutputNumberAndName("Terminating Process - %d : %s\n", process_id, name, native_name);
   const BOOL terminated = !HasEnded(process) && TerminateProcess(process, KILL_EXIT_CODE);
   CloseHandle(process);

@@ -2,7 +2,7 @@
 #ifndef VOLMO_PROCESS_KILL_COMMAND_H
 #define VOLMO_PROCESS_KILL_COMMAND_H
 
-#include "process/process_services.h"
+#include "platform/process_services.h"
 
 // Whether target is written as a process id, and which: the whole text must be white space (tab
 // to carriage return, space), one optional sign, one or more decimal digits 0-9 and white space,

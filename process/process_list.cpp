@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "cli/standard_output.h"
+#include "platform/standard_output.h"
 
 // Beyond this the doubling stops: no system numbers this many processes, and a broken
 // enumeration that always reports a full buffer must not grow the snapshot without end.
@@ -216,10 +216,13 @@ void MakeNamePrintable(wchar_t* name) {
   }
 }
 
-size_t GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size) {
+NameForm PrintedNameForm() { return StandardOutputIsConsole() ? NAME_NATIVE : NAME_8BIT; }
+
+size_t GetPrintableProcessName(HANDLE process, NameForm form, char* name, NATIVECHAR* native_name,
+                               DWORD size) {
   name[0] = '\0';
   native_name[0] = 0;
-  if (StandardOutputIsConsole()) {
+  if (form == NAME_NATIVE) {
     GetProcessNativeName(process, native_name, size);
     MakeNamePrintable(native_name);
     return 0;
@@ -233,10 +236,11 @@ int ListProcesses() {
   if (!TakeProcessSnapshot(&process_ids)) return ReportEnumerationFailure();
   char name[NAME_SIZE];
   NATIVECHAR native_name[NAME_SIZE];
+  const NameForm form = PrintedNameForm();
   for (DWORD process_id : process_ids) {
     HANDLE process = OpenProcess(NAME_READ_ACCESS, FALSE, process_id);
     if (process == nullptr) continue;
-    const size_t length = GetPrintableProcessName(process, name, native_name, NAME_SIZE);
+    const size_t length = GetPrintableProcessName(process, form, name, native_name, NAME_SIZE);
     PrintOutputListingLine(static_cast<int>(process_id), name, length, native_name);
     CloseHandle(process);
   }

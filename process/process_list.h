@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "process/process_services.h"
+#include "platform/process_services.h"
 
 // The room a snapshot first offers the system, in ids: more processes than almost any machine
 // runs, so that one enumeration sees them all (each enumeration is a fresh pass over every
@@ -28,8 +28,8 @@ BOOL EnumProcessIds(DWORD* process_ids, DWORD size_bytes, DWORD* count);
 
 // Fills process_ids with the ids of every running process, in the order the system reports
 // them. Starts with room for FIRST_SNAPSHOT_CAPACITY ids and doubles it, asking afresh, while
-// the system fills the whole buffer, so that no process is dropped on a busy machine. FALSE when the enumeration failed
-// (the system's last error says why); process_ids is then empty.
+// the system fills the whole buffer, so that no process is dropped on a busy machine. FALSE when
+// the enumeration failed (the system's last error says why); process_ids is then empty.
 BOOL TakeProcessSnapshot(std::vector<DWORD>* process_ids);
 
 // Writes "Error: Enumerating processes: REASON" in one line on standard error, REASON being the
@@ -69,11 +69,18 @@ size_t MakeNamePrintable(char* name);
 // ANSI code page makes of the bytes 0x80 to 0x9F.
 void MakeNamePrintable(wchar_t* name);
 
-// Reads a process's name for printing, in the one form that standard output shows (see
-// PrintOutputName): at a console the system's own text into native_name, elsewhere the 8-bit
-// name into name (both size units long); the other is left empty. Control characters are
-// shown as "?". Returns the length of the 8-bit name, 0 at a console.
-size_t GetPrintableProcessName(HANDLE process, char* name, NATIVECHAR* native_name, DWORD size);
+// The form in which a name is to be printed: the 8-bit text, or the system's own text (which a
+// console takes; see PrintOutputName).
+enum NameForm { NAME_8BIT, NAME_NATIVE };
+
+// Reads a process's name for printing, in the form given: the system's own text into
+// native_name, or the 8-bit name into name (both size units long); the other is left empty.
+// Control characters are shown as "?". Returns the length of the 8-bit name, 0 for the other.
+size_t GetPrintableProcessName(HANDLE process, NameForm form, char* name, NATIVECHAR* native_name,
+                               DWORD size);
+
+// The form in which standard output shows names in this run.
+NameForm PrintedNameForm();
 
 // Writes "id<TAB>name" for every process in a fresh snapshot that opens for query and memory
 // read, and returns 0 (also when no line was written). When no snapshot can be taken it writes

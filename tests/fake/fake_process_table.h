@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "process/process_services.h"
+#include "platform/process_services.h"
 
 struct FakeProcess {
   DWORD id = 0;

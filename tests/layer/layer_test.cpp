@@ -26,7 +26,7 @@
 #include "platform/linux/last_error.h"
 #include "process/kill_command.h"
 #include "process/process_list.h"
-#include "process/process_services.h"
+#include "platform/process_services.h"
 #include "tests/e2e/pidfd_filter.h"
 #include "tests/e2e/process_runner.h"
 

@@ -13,7 +13,7 @@
 
 #include "platform/linux/version_block.h"
 #include "resources/version_section.h"
-#include "process/process_services.h"
+#include "platform/process_services.h"
 #include "tests/e2e/process_runner.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "cli/standard_output.h"
+#include "platform/standard_output.h"
 #include "cli/version_banner.h"
 #include "tests/fake/fake_process_table.h"
 #include "tests/unit/capture.h"

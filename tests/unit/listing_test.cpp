@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/standard_output.h"
+#include "platform/standard_output.h"
 #include "process/process_list.h"
 #include "tests/fake/fake_process_table.h"
 #include "tests/unit/capture.h"

@@ -1,8 +1,8 @@
 // The one place that declares the platform operations Volmo uses: the process services, and
 // the module and version-information services of the banner. On Windows these are the system's
 // own; elsewhere they come from our layer, which provides them under the same names.
-#ifndef VOLMO_PROCESS_PROCESS_SERVICES_H
-#define VOLMO_PROCESS_PROCESS_SERVICES_H
+#ifndef VOLMO_PLATFORM_PROCESS_SERVICES_H
+#define VOLMO_PLATFORM_PROCESS_SERVICES_H
 
 #ifdef _WIN32
 #include <windows.h>

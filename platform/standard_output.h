@@ -5,12 +5,12 @@
 // 850 in the West), so "café.exe" would read "cafΘ.exe" there and names beyond the code page
 // "??.exe": at a console the text is written in UTF-16 instead, each piece at once, names in
 // the system's own text and everything else converted from the ANSI code page.
-#ifndef VOLMO_CLI_STANDARD_OUTPUT_H
-#define VOLMO_CLI_STANDARD_OUTPUT_H
+#ifndef VOLMO_PLATFORM_STANDARD_OUTPUT_H
+#define VOLMO_PLATFORM_STANDARD_OUTPUT_H
 
 #include <cstddef>
 
-#include "process/process_services.h"
+#include "platform/process_services.h"
 
 #ifdef __GNUC__
 #define VOLMO_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
