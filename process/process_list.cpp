@@ -71,12 +71,6 @@ static void WriteUnknownName(Char* name) {
   for (size_t i = 0; i < sizeof(UNKNOWN_NAME); ++i) name[i] = static_cast<Char>(UNKNOWN_NAME[i]);
 }
 
-// Reads the base name of the process's executable into name (size units, at least 10), in the
-// system's own text, and says whether it did. The name is the kernel's record of the image the
-// process was started from, which the process cannot change (the loader's entry lies in its own
-// memory, where it may write any name). The module list is the gate: a process whose list cannot
-// be read is still starting (created suspended) or ending, and is named by nothing. A name that
-// does not fit, with its zero, is not read: it is never compared or printed cut.
 // Where the base name begins in path (length units): after its last separator.
 template <typename Unit>
 static const Unit* BaseNameOf(const Unit* path, DWORD length) {
@@ -94,6 +88,12 @@ const char* BaseNameOf(const char* path, DWORD length) {
 }
 #endif
 
+// Reads the base name of the process's executable into name (size units, at least 10), in the
+// system's own text, and says whether it did. The name is the kernel's record of the image the
+// process was started from, which the process cannot change (the loader's entry lies in its own
+// memory, where it may write any name). The module list is the gate: a process whose list cannot
+// be read is still starting (created suspended) or ending, and is named by nothing. A name that
+// does not fit, with its zero, is not read: it is never compared or printed cut.
 static bool ReadNativeName(HANDLE process, NATIVECHAR* name, DWORD size) {
   HMODULE first_module = nullptr;
   DWORD bytes_needed = 0;
