@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The RPM spec, as a distribution builds it: rpmbuild -ba builds packaging/rpm/volmo.spec from the
 # source tarball that packaging/source_packages.sh makes (git archive), with rpm's %{optflags},
-# linked dynamically, the unit tests run in %check; rpmlint has nothing to say on the spec, the
+# linked dynamically, the unit tests run in %check; rpmlint has nothing to say on volmo.spec, the
 # source RPM and the RPM beyond rpmlint.toml's and volmo-source.rpmlintrc's filters; the RPM
 # installs into an empty root, verifies, runs, and leaves nothing but the filesystem package's
 # directories when removed. (The build requirements are Fedora's package names, which Debian's
@@ -63,4 +63,4 @@ left=$(cd "$root" && find usr | sort)
 [ "$left" = "$(printf '%s\n' usr usr/bin usr/lib usr/share usr/share/licenses usr/share/man \
   usr/share/man/man1)" ] ||
   fail "left after the removal:"$'\n'"$left"
-echo "RPM volmo-$version-1 built from the spec, linted, installed and removed"
+echo "RPM volmo-$version-1 built from volmo.spec, linted, installed and removed"

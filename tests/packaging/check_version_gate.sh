@@ -44,7 +44,7 @@ release_stops_with "FAILED: packaging/debian/changelog's newest entry is $versio
 } > "$tree/packaging/debian/changelog"
 release_stops_with "FAILED: the %changelog of packaging/rpm/volmo.spec has $version as its newest, not $next (CMakeLists.txt)"
 
-# With an RPM changelog entry too, but the spec's Version left behind.
+# With an RPM changelog entry too, but volmo.spec's Version: left behind.
 sed -i "s/^%changelog\$/%changelog\\n* Sat Dec 12 2026 The Volmo authors <volmo@example.org> - $next-1\\n- New release.\\n/" \
   "$tree/packaging/rpm/volmo.spec"
 release_stops_with "FAILED: packaging/rpm/volmo.spec's Version is $version, not $next (CMakeLists.txt)"
